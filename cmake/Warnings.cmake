@@ -1,0 +1,15 @@
+# Warnings on everywhere; errors when QN_WERROR is set (the presets set it).
+add_compile_options(-Wall -Wextra)
+if(QN_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(QN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  # Static runtime: no MinGW DLLs beside an exe.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
