@@ -31,7 +31,7 @@ struct ErrorText {
 const ErrorText kErrorTexts[] = {
     {ERROR_INTERNET_TIMEOUT, "The operation timed out\r\n"},
     {ERROR_INTERNET_NAME_NOT_RESOLVED, "The server name or address could not be resolved\r\n"},
-    {ERROR_INTERNET_CANNOT_CONNECT, "A connection with the server could not be established\r\n"},
+    {ERROR_INTERNET_CANNOT_CONNECT, "The attempt to connect to the server failed.\r\n"},
     {ERROR_INTERNET_CONNECTION_ABORTED, "The connection with the server was terminated abnormally\r\n"},
     {ERROR_HTTP_INVALID_SERVER_RESPONSE, "The server returned an invalid or unrecognized response\r\n"},
 };
