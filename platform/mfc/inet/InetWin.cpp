@@ -31,17 +31,22 @@ void CloseHandleOnce(HINTERNET& handle) {
 BOOL CInternetException::GetErrorMessage(char* text, UINT max) const {
   if (!text || max == 0) return FALSE;
   text[0] = '\0';
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           GetModuleHandleA("wininet.dll"), m_dwError, 0, text, max, nullptr);
+  // The whole text first, then cut: a short buffer must not lose the text.
+  char* whole = nullptr;
+  const DWORD kFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD n = FormatMessageA(kFlags | FORMAT_MESSAGE_FROM_HMODULE, GetModuleHandleA("wininet.dll"), m_dwError, 0,
+                           reinterpret_cast<char*>(&whole), 0, nullptr);
   if (n == 0) {
-    n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, m_dwError, 0,
-                       text, max, nullptr);
+    n = FormatMessageA(kFlags | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, m_dwError, 0, reinterpret_cast<char*>(&whole),
+                       0, nullptr);
   }
-  if (n == 0) {
+  if (n == 0 || !whole) {
+    if (whole) LocalFree(whole);
     std::snprintf(text, max, "Internet error %lu", static_cast<unsigned long>(m_dwError));
     return FALSE;
   }
-  text[max - 1] = '\0';
+  std::snprintf(text, max, "%s", whole);
+  LocalFree(whole);
   return TRUE;
 }
 

@@ -59,11 +59,14 @@ TEST(ParseInternetUrl, Table) {
 }
 
 TEST(CInternetExceptionTest, MessageCutToBuffer) {
+  char whole[1024];
+  EXPECT_TRUE(inet::CInternetException(ERROR_INTERNET_CANNOT_CONNECT).GetErrorMessage(whole, sizeof whole));
+  ASSERT_GT(std::string(whole).size(), 7u);
   char text[8];
-  inet::CInternetException(ERROR_INTERNET_CANNOT_CONNECT).GetErrorMessage(text, sizeof text);
-  EXPECT_EQ(std::string(text).size(), 7u);
+  EXPECT_TRUE(inet::CInternetException(ERROR_INTERNET_CANNOT_CONNECT).GetErrorMessage(text, sizeof text));
+  EXPECT_EQ(std::string(text), std::string(whole).substr(0, 7));
+
   char unknown[64];
-  inet::CInternetException e(4000000000u);
-  e.GetErrorMessage(unknown, sizeof unknown);
-  EXPECT_NE(std::string(unknown), "");
+  EXPECT_FALSE(inet::CInternetException(4000000000u).GetErrorMessage(unknown, sizeof unknown));
+  EXPECT_EQ(std::string(unknown), "Internet error 4000000000");
 }
