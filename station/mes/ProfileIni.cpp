@@ -79,8 +79,8 @@ bool ProfileFileReadable(const char* path) {
   return true;
 }
 
-DWORD ReadProfileString(const char* section, const char* key, const char* defaultValue, char* out, DWORD size,
-                        const char* path) {
+DWORD PlatformReadProfileString(const char* section, const char* key, const char* defaultValue, char* out,
+                                DWORD size, const char* path) {
   if (!out || size == 0) return 0;
   std::string value;
   if (!FindValue(section, key, path, value)) value = Trim(defaultValue ? defaultValue : "");
@@ -90,7 +90,7 @@ DWORD ReadProfileString(const char* section, const char* key, const char* defaul
   return static_cast<DWORD>(n);
 }
 
-UINT ReadProfileInt(const char* section, const char* key, int defaultValue, const char* path) {
+UINT PlatformReadProfileInt(const char* section, const char* key, int defaultValue, const char* path) {
   std::string value;
   if (!FindValue(section, key, path, value) || value.empty()) return static_cast<UINT>(defaultValue);
   return static_cast<UINT>(std::strtol(value.c_str(), nullptr, 10));

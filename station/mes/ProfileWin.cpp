@@ -12,12 +12,12 @@ bool ProfileFileReadable(const char* path) {
   return true;
 }
 
-DWORD ReadProfileString(const char* section, const char* key, const char* defaultValue, char* out, DWORD size,
-                        const char* path) {
+DWORD PlatformReadProfileString(const char* section, const char* key, const char* defaultValue, char* out,
+                                DWORD size, const char* path) {
   return GetPrivateProfileStringA(section, key, defaultValue, out, size, path);
 }
 
-UINT ReadProfileInt(const char* section, const char* key, int defaultValue, const char* path) {
+UINT PlatformReadProfileInt(const char* section, const char* key, int defaultValue, const char* path) {
   return GetPrivateProfileIntA(section, key, defaultValue, path);
 }
 

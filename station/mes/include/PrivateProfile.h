@@ -6,6 +6,8 @@
 
 #include "WinTypes.h"
 
+#include <functional>
+
 namespace station {
 
 // True when `path` can be opened for reading.
@@ -19,5 +21,15 @@ DWORD ReadProfileString(const char* section, const char* key, const char* defaul
 // The value as a decimal number; `defaultValue` when the key is missing or
 // its value is empty.
 UINT ReadProfileInt(const char* section, const char* key, int defaultValue, const char* path);
+
+// Called with the key before each read (tests record the order of reads).
+// Install only while no other thread reads.
+using ProfileReadObserver = std::function<void(const char* key)>;
+void SetProfileReadObserver(ProfileReadObserver observer);
+
+// The platform's own reading, under the two functions above.
+DWORD PlatformReadProfileString(const char* section, const char* key, const char* defaultValue, char* out,
+                                DWORD size, const char* path);
+UINT PlatformReadProfileInt(const char* section, const char* key, int defaultValue, const char* path);
 
 }  // namespace station

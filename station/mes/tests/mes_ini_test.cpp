@@ -2,15 +2,18 @@
 // Natively this runs our reader; under Wine the system's private-profile
 // functions.
 #include "MesConfig.h"
+#include "PrivateProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <process.h>
@@ -154,4 +157,27 @@ TEST_F(MesIniTest, StationPathInCurrentFolder) {
   EXPECT_TRUE(on);
   EXPECT_EQ(config.Project, "Here");
   EXPECT_EQ(config.prefix, "Z");
+}
+
+// Keys are read in a fixed order, and nothing after IsConnect when it is 0.
+TEST_F(MesIniTest, KeysReadInOrderAndOnlyWhenConnected) {
+  std::vector<std::string> keys;
+  station::SetProfileReadObserver([&keys](const char* key) { keys.push_back(key); });
+
+  Write("[MES_Interface]\r\nIsConnect=1\r\n");
+  station::LoadMesConfig(path_.c_str(), config_);
+  const std::vector<std::string> all = {"Project", "IsConnect", "IsScan", "URLAddress", "SecURLAddress", "parSITE",
+                                        "parRESOURCE", "parOPERATION", "parUSER", "parPASSWORD", "prefix", "postfix"};
+  EXPECT_EQ(keys, all);
+
+  keys.clear();
+  Write("[MES_Interface]\r\nIsConnect=0\r\nIsScan=1\r\n");
+  station::LoadMesConfig(path_.c_str(), config_);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Project", "IsConnect"}));
+
+  keys.clear();
+  std::remove(path_.c_str());
+  station::LoadMesConfig(path_.c_str(), config_);
+  EXPECT_TRUE(keys.empty());
+  station::SetProfileReadObserver(nullptr);
 }
