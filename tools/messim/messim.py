@@ -88,11 +88,11 @@ def choose(rules, kind, unit_id):
         sel = r.selector
         rank = -1
         if sel.lower().startswith("imei:"):
-            spec = sel[5:]
+            digits = sel[5:]
             want_kind = None
-            if "/" in spec:
-                spec, want_kind = spec.split("/", 1)
-            if unit_id is not None and unit_id.endswith(spec) and spec:
+            if "/" in digits:
+                digits, want_kind = digits.split("/", 1)
+            if unit_id is not None and unit_id.endswith(digits) and digits:
                 if want_kind is None:
                     rank = 2
                 elif want_kind.upper() == kind:
