@@ -1,0 +1,102 @@
+// Text helpers and the line reader.
+#include "FakePlatform.h"
+#include "InfStrings.h"
+#include "StdioFile.h"
+
+#include <gtest/gtest.h>
+
+namespace penwick::test {
+namespace {
+
+TEST(InfText, UpperCaseAndTrimTouchOnlyAscii) {
+  EXPECT_EQ(ToUpperAscii(L"abz{`AZ09 \x00e9\x00ff"), CString(L"ABZ{`AZ09 \x00e9\x00ff"));
+  EXPECT_EQ(Trim(L" \t\r\n\v\fx y\t "), CString(L"x y"));
+  EXPECT_EQ(Trim(L"\x00a0x\x00a0"), CString(L"\x00a0x\x00a0"));  // 8-bit text: 0xA0 is no blank
+  EXPECT_EQ(Trim(L" \t "), CString());
+  EXPECT_TRUE(EqualsNoCaseAscii(L"Usb%maker%", L"USB%MAKER%"));
+  EXPECT_FALSE(EqualsNoCaseAscii(L"\x00e9", L"\x00c9"));
+  EXPECT_FALSE(EqualsNoCaseAscii(L"ab", L"abc"));
+}
+
+TEST(InfText, DecimalReadingSaturatesAt32Bits) {
+  struct Case {
+    const wchar_t* text;
+    size_t used;
+    uint32_t value;
+  } cases[] = {
+      {L"0", 1, 0},
+      {L"123x", 3, 123},
+      {L"4294967295", 10, 0xFFFFFFFFu},
+      {L"4294967296", 10, 0xFFFFFFFFu},
+      {L"000000000000000000007", 21, 7},
+      {L"99999999999999999999999", 23, 0xFFFFFFFFu},
+      {L"-1", 0, 0},
+      {L" 1", 0, 0},
+      {L"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t v = 1234;
+    EXPECT_EQ(ReadDecimalU32(c.text, 0, v), c.used) << Narrow(c.text);
+    EXPECT_EQ(v, c.value) << Narrow(c.text);
+  }
+}
+
+std::vector<CString> ReadAll(const std::string& bytes) {
+  FakePlatform fake;
+  fake.AddFile("C:\\f.txt", bytes);
+  CStdioFile f;
+  EXPECT_TRUE(f.Open(fake, L"C:\\f.txt"));
+  std::vector<CString> lines;
+  CString line;
+  while (f.ReadString(line)) lines.push_back(line);
+  return lines;
+}
+
+TEST(InfText, LinesDropOnlyTheCarriageReturnBeforeALineFeed) {
+  using V = std::vector<CString>;
+  EXPECT_EQ(ReadAll(""), V{});
+  EXPECT_EQ(ReadAll("a"), V{L"a"});
+  EXPECT_EQ(ReadAll("a\n"), V{L"a"});
+  EXPECT_EQ(ReadAll("a\r\n\r\nb\r\n"), (V{L"a", L"", L"b"}));
+  EXPECT_EQ(ReadAll("\n\n"), (V{L"", L""}));
+  EXPECT_EQ(ReadAll("a\rb\r\r\nc\r"), (V{L"a\rb\r", L"c\r"}));
+  // One byte, one character: no byte-order mark, no multi-byte decoding.
+  EXPECT_EQ(ReadAll("\xEF\xBB\xBFx\xE9\n"), (V{L"\x00ef\x00bb\x00bfx\x00e9"}));
+  EXPECT_EQ(ReadAll(std::string("a\0b\n", 4)), (V{CString(L"a\0b", 3)}));
+}
+
+TEST(InfText, LinesOfAnyLengthAcrossBufferEdges) {
+  const std::string longLine(100000, 'x');
+  for (size_t pad : {0u, 1u, 16383u, 16384u, 16385u}) {
+    const std::string bytes = std::string(pad, 'p') + "\r\n" + longLine + "\r\nend";
+    const auto lines = ReadAll(bytes);
+    ASSERT_EQ(lines.size(), 3u) << pad;
+    EXPECT_EQ(lines[0].size(), pad);
+    EXPECT_EQ(lines[1].size(), longLine.size());
+    EXPECT_EQ(lines[2], CString(L"end"));
+  }
+}
+
+TEST(InfText, RewindAndReadErrors) {
+  FakePlatform fake;
+  fake.AddFile("C:\\f.txt", "one\ntwo\n");
+  fake.AddUnreadable("C:\\bad.txt");
+  CStdioFile f;
+  EXPECT_FALSE(f.Open(fake, L"C:\\missing.txt"));
+  EXPECT_FALSE(f.IsOpen());
+  ASSERT_TRUE(f.Open(fake, L"C:\\f.txt"));
+  CString line;
+  while (f.ReadString(line)) {
+  }
+  f.SeekToBegin();
+  ASSERT_TRUE(f.ReadString(line));
+  EXPECT_EQ(line, CString(L"one"));
+
+  ASSERT_TRUE(f.Open(fake, L"C:\\bad.txt"));
+  EXPECT_THROW(f.ReadString(line), FileReadError);
+  f.Close();
+  EXPECT_THROW(f.SeekToBegin(), FileReadError);
+}
+
+}  // namespace
+}  // namespace penwick::test
