@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -59,7 +60,7 @@ TEST(Crc32, FastPathsEqualBytewise) {
       ASSERT_EQ(Crc32Sliced(p, len, start), want) << "len " << len << " offset " << offset;
     }
   }
-  RecordProperty("clmul", Crc32UsesClmul() ? "yes" : "no");
+  std::printf("[   INFO   ] folding with carry-less multiply: %s\n", Crc32UsesClmul() ? "yes" : "no (tables only)");
 }
 
 TEST(Crc32, LargeBufferAndChaining) {
