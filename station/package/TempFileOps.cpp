@@ -50,7 +50,7 @@ std::string Native(const char* path) {
 
 bool GetEnv(const char* name, char* out, size_t capacity) {
   const char* v = std::getenv(name);
-  if (!v) return false;
+  if (!v || !*v) return false;  // empty counts as unset, as on Windows
   const size_t n = std::strlen(v);
   if (n >= capacity) return false;
   std::memcpy(out, v, n + 1);
