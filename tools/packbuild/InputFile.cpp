@@ -17,10 +17,14 @@ std::string InputFile::Open(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::string("cannot open ") + path + ": " + std::strerror(errno);
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
     const int e = errno;
     ::close(fd);
-    return std::string("cannot read ") + path + ": " + (S_ISDIR(st.st_mode) ? "is a directory" : std::strerror(e));
+    return std::string("cannot read ") + path + ": " + std::strerror(e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::string("cannot read ") + path + ": not a regular file";
   }
   size_ = static_cast<uint64_t>(st.st_size);
   if (size_ == 0) {
