@@ -1,0 +1,35 @@
+// Slicing-by-8 tables of the reflected CRC-32, built at compile time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace station {
+namespace crc32_detail {
+
+struct Tables {
+  uint32_t t[8][256];
+  constexpr Tables() : t{} {
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[0][n] = c;
+    }
+    for (uint32_t n = 0; n < 256; ++n)
+      for (int s = 1; s < 8; ++s) t[s][n] = (t[s - 1][n] >> 8) ^ t[0][t[s - 1][n] & 0xFFu];
+  }
+};
+
+extern const Tables kTables;
+
+// Table paths on the register (already complemented).
+uint32_t BytewiseRegister(uint32_t reg, const unsigned char* p, size_t n);
+uint32_t SlicedRegister(uint32_t reg, const unsigned char* p, size_t n);
+
+// Carry-less-multiply folding; needs n >= 64 and handles whole 16-byte
+// blocks only. Returns the register after floor(n/16)*16 bytes.
+uint32_t ClmulRegister(uint32_t reg, const unsigned char* p, size_t n);
+bool CpuHasClmul();
+
+}  // namespace crc32_detail
+}  // namespace station
