@@ -3,8 +3,24 @@
 
 #include <standin/LogRecorder.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace standin {
+// Readable failures in tests: priority, tag and the text with escapes.
+inline void PrintTo(const LogLine& l, std::ostream* os) {
+  *os << "{" << l.priority << ", \"" << l.tag << "\", \"";
+  for (char c : l.text) {
+    if (c == '\n') {
+      *os << "\\n";
+    } else {
+      *os << c;
+    }
+  }
+  *os << "\"}";
+}
+}  // namespace standin
 
 namespace testkit {
 
