@@ -27,7 +27,8 @@ SeamTrace::SeamTrace() {
       commands_.push_back(command);
       auto it = shellEffects_.find(command);
       if (it != shellEffects_.end()) effect = it->second;
-      status = shellStatus_;
+      auto st = commandStatus_.find(command);
+      status = st == commandStatus_.end() ? shellStatus_ : st->second;
     }
     if (effect) effect();
     return status;
@@ -99,6 +100,11 @@ void SeamTrace::Add(const std::string& event) {
 void SeamTrace::SetShellStatus(int status) {
   std::lock_guard<std::mutex> lock(mu_);
   shellStatus_ = status;
+}
+
+void SeamTrace::SetShellStatus(const std::string& command, int status) {
+  std::lock_guard<std::mutex> lock(mu_);
+  commandStatus_[command] = status;
 }
 
 void SeamTrace::SetIoctlResult(int result) {

@@ -30,6 +30,7 @@ class SeamTrace {
   void Note(const std::string& text);
 
   void SetShellStatus(int status);  // for every command (default 0)
+  void SetShellStatus(const std::string& command, int status);  // for this one
   void SetIoctlResult(int result);  // default 0
   void SetRebootResult(int result);  // default 0
   // Runs after the command is recorded, before its status is returned.
@@ -48,6 +49,7 @@ class SeamTrace {
   int shellStatus_ = 0;
   int ioctlResult_ = 0;
   int rebootResult_ = 0;
+  std::map<std::string, int> commandStatus_;
   std::map<std::string, std::function<void()>> shellEffects_;
   std::function<void(unsigned long long)> sleepEffect_;
   std::function<int(int, unsigned long, void*)> ioctlHandler_;

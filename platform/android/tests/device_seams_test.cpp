@@ -101,16 +101,18 @@ TEST(DeviceSeams, TraceKeepsOneOrderAndRunsScriptedEffects) {
   testkit::TestRoot root;
   testkit::SeamTrace trace;
   trace.SetShellStatus(256);
+  trace.SetShellStatus("reboot recovery", 3);
   trace.OnShell("echo 1 > /sys/x", [&] { root.MakeNode("/sys/x", "1\n"); });
   trace.OnSleep([&](unsigned long long us) { trace.Note("slept " + std::to_string(us)); });
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(device::Shell("echo 1 > /sys/x"), 256);
+  EXPECT_EQ(device::Shell("reboot recovery"), 3);
   device::SleepSeconds(2);
   device::SleepMicros(100000);
   EXPECT_EQ(device::Ioctl(3, 0x10, nullptr), 0);
   EXPECT_EQ(device::Reboot(0x01234567), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
-  std::vector<std::string> want = {"shell: echo 1 > /sys/x", "sleep: 2000000", "slept 2000000",
+  std::vector<std::string> want = {"shell: echo 1 > /sys/x", "shell: reboot recovery", "sleep: 2000000", "slept 2000000",
                                    "sleep: 100000", "slept 100000", "ioctl: 0x10", "reboot: 0x1234567"};
   EXPECT_EQ(trace.Events(), want);
   EXPECT_EQ(root.Read("/sys/x"), "1\n");

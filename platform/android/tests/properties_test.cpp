@@ -4,11 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "TempDir.h"
 
@@ -97,19 +95,25 @@ TEST_F(Folder, ChildProcessSharesTheFolderThroughTheEnvironment) {
   EXPECT_TRUE(saw == "42" || saw == "unset") << saw;
 }
 
-TEST_F(Folder, ReadersNeverSeeHalfAValue) {
+// A writer in another process replaces the value over and over; a reader
+// sees one whole value or the other, never a mix or an empty file.
+TEST_F(Folder, ReadersInAnotherProcessNeverSeeHalfAValue) {
   const std::string a(91, 'a'), b(91, 'b');
   ASSERT_EQ(property_set("net.dns2", a.c_str()), 0);
-  std::atomic<bool> stop{false};
-  std::thread writer([&] {
-    for (int i = 0; i < 2000; ++i) property_set("net.dns2", (i % 2 ? a : b).c_str());
-    stop = true;
-  });
-  int bad = 0;
-  while (!stop) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int failed = 0;
+    for (int i = 0; i < 3000; ++i) failed += property_set("net.dns2", (i % 2 ? a : b).c_str()) != 0;
+    _exit(failed ? 1 : 0);
+  }
+  int bad = 0, reads = 0, status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
     std::string v = Get("net.dns2");
+    ++reads;
     if (v != a && v != b) ++bad;
   }
-  writer.join();
-  EXPECT_EQ(bad, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(bad, 0) << "of " << reads << " reads";
 }

@@ -71,9 +71,10 @@ bool WriteToFolder(const std::string& dir, const char* key, const char* value) {
 extern "C" int property_get(const char* key, char* value, const char* default_value) {
   std::string v;
   if (UsableKey(key)) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::unique_lock<std::mutex> lock(g_mu);
     std::string dir = Folder();
     if (!dir.empty()) {
+      lock.unlock();  // the folder is shared with other processes anyway
       ReadFromFolder(dir, key, v);
     } else {
       auto it = g_values.find(key);
@@ -89,12 +90,13 @@ extern "C" int property_get(const char* key, char* value, const char* default_va
 extern "C" int property_set(const char* key, const char* value) {
   if (!value) value = "";
   if (!UsableKey(key) || strlen(value) >= PROPERTY_VALUE_MAX) return -1;
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::unique_lock<std::mutex> lock(g_mu);
   std::string dir = Folder();
   if (dir.empty()) {
     g_values[key] = value;
     return 0;
   }
+  lock.unlock();
   return WriteToFolder(dir, key, value) ? 0 : -1;
 }
 
