@@ -1,0 +1,28 @@
+#pragma once
+
+// The exported steps under test, as a caller of the backend declares them.
+extern "C" {
+int ft_cit_leds_bg_light(int value);
+int ft_cit_leds_turn_bg_light_on(int level);
+int ft_cit_leds_turn_bg_light_off(void);
+int ft_cit_leds_kb_light(int value);
+int ft_cit_leds_turn_kb_light_on(void);
+int ft_cit_leds_turn_kb_light_off(void);
+int ft_cit_leds_flash_light(int on);
+int ft_cit_leds_turn_flash_light_on(void);
+int ft_cit_leds_turn_flash_light_off(void);
+int ft_cit_leds_keypad_on(void);
+int ft_cit_leds_keypad_off(void);
+int ft_cit_leds_music(int value);
+int ft_cit_leds_type(int type);
+int ft_cit_leds_battery_light(int colour, int mode, int onSeconds, int offSeconds);
+int PTAPI_LED_Init(void);
+int PTAPI_LED_Active(int c);
+int PTAPI_LED_Type(int c);
+int PTAPI_LED_Level(int c);
+int PTAPI_LED_close(void);
+int ft_cit_vibration_start(void);
+int ft_cit_vibration_stop(void);
+int ft_set_vibrator_level(int level);
+int ft_cit_disable_charge(int on);
+}

@@ -1,0 +1,92 @@
+// The built library as a caller sees it: every step of these layers is
+// exported under its plain name, the node helpers are not, and nothing
+// with a C++ name leaks out.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <string>
+
+namespace {
+
+struct Library {
+  void* handle = dlopen(VARNOC_PATH, RTLD_NOW | RTLD_LOCAL);
+  ~Library() {
+    if (handle) dlclose(handle);
+  }
+};
+
+using AnyArgs = int (*)(long, long, long, long);
+
+const char* const kSteps[] = {
+    "find_pid_by_name", "ft_cit_leds_bg_light", "ft_cit_leds_turn_bg_light_on",
+    "ft_cit_leds_turn_bg_light_off", "ft_cit_leds_kb_light", "ft_cit_leds_turn_kb_light_on",
+    "ft_cit_leds_turn_kb_light_off", "ft_cit_leds_flash_light", "ft_cit_leds_turn_flash_light_on",
+    "ft_cit_leds_turn_flash_light_off", "ft_cit_leds_keypad_on", "ft_cit_leds_keypad_off",
+    "ft_cit_leds_music", "ft_cit_leds_type", "ft_cit_leds_battery_light", "PTAPI_LED_Init",
+    "PTAPI_LED_Active", "PTAPI_LED_Type", "PTAPI_LED_Level", "PTAPI_LED_close",
+    "ft_cit_vibration_start", "ft_cit_vibration_stop", "ft_set_vibrator_level", "ft_cit_disable_charge",
+};
+
+struct Constant {
+  const char* name;
+  int value;
+};
+const Constant kNameOnly[] = {
+    {"ft_cit_bt_write_addr", -1}, {"ft_cit_bt_get_searched_name", -1},
+    {"ft_cit_camera_enable_blemish", -1}, {"ft_cit_camera_disable_blemish", -1},
+    {"ft_cit_camera_set_brightness_limit", -1}, {"ft_cit_camera_set_brightness_level", -1},
+    {"ft_cit_camera_enable_auto_focus", -1}, {"ft_cit_camera_start_vga_preview", -1},
+    {"ft_cit_camera_take_photo_vga", -1}, {"ft_cit_camera_stop__vga_preview", -1},
+    {"ft_cit_gps_start", -1}, {"ft_cit_gps_stop", -1}, {"ft_cit_gps_search_signal", -1},
+    {"ft_cit_version_read_apversion", -1}, {"ft_cit_version_read_oplversion", -1},
+    {"ft_cit_version_read_bpversion", -1}, {"ft_cit_version_read_svnversion", -1},
+    {"ft_cit_fm_enable_left_channel", -1}, {"ft_cit_fm_enable_right_channel", -1},
+    {"ft_cit_read_imei", -1}, {"ft_cit_write_imei", -1},
+    {"ft_cit_stop_ring", 0}, {"fm_get_control", 0}, {"fm_set_control", 0}, {"fm_get_frequent", 0},
+    {"is_get_ts", 0}, {"verify_download_iscompeleted", 0},
+    {"ft_cit_mv36_gsensor_get_value", 1}, {"ft_cit_mv37_gsensor_test_end", 1},
+    {"ft_cit_ecompass_test_accuracy", 1}, {"ft_cit_ecompass_test_end", 1},
+    {"ft_cit_ecompass_test_magnetometer", 1}, {"ft_cit_ecompass_test_orientation", 1},
+};
+
+}  // namespace
+
+TEST(VarnocExports, EveryStepIsBoundByName) {
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  for (const char* name : kSteps) EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
+}
+
+TEST(VarnocExports, NameOnlyStepsGiveTheirConstantWhateverTheyArePassed) {
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  EXPECT_EQ(sizeof kNameOnly / sizeof kNameOnly[0] + 1, 34u);
+  for (const auto& c : kNameOnly) {
+    auto fn = reinterpret_cast<AnyArgs>(dlsym(lib.handle, c.name));
+    ASSERT_NE(fn, nullptr) << c.name;
+    EXPECT_EQ(fn(0, -1, 0x7fffffff, 12345), c.value) << c.name;
+    EXPECT_EQ(fn(5, 5, 5, 5), c.value) << c.name;
+  }
+  auto download = reinterpret_cast<void (*)(long)>(dlsym(lib.handle, "download_firware"));
+  ASSERT_NE(download, nullptr);
+  download(99);
+}
+
+TEST(VarnocExports, HelpersAndCppNamesStayHidden) {
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  for (const char* name : {"ft_read_node", "ft_write_node", "ft_write_node_int", "PTAPI_LED_WriteSelected"})
+    EXPECT_EQ(dlsym(lib.handle, name), nullptr) << name;
+  FILE* nm = popen("nm -D --defined-only " VARNOC_PATH, "r");
+  ASSERT_NE(nm, nullptr);
+  char line[512];
+  int code = 0;
+  while (fgets(line, sizeof line, nm)) {
+    std::string l = line;
+    ++code;
+    EXPECT_EQ(l.find(" _Z"), std::string::npos) << l;
+  }
+  EXPECT_EQ(pclose(nm), 0);
+  EXPECT_GT(code, 50);
+}

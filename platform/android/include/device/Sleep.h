@@ -1,0 +1,19 @@
+// Waits of the phone-side pieces: real sleeps unless a test installs a
+// handler, which then sees every wait in microseconds and returns at once.
+#pragma once
+
+#ifndef QN_PHONE_BUILD
+#include <functional>
+#endif
+
+namespace device {
+
+void SleepSeconds(unsigned seconds);
+void SleepMicros(unsigned long long micros);
+
+#ifndef QN_PHONE_BUILD
+using SleepHandler = std::function<void(unsigned long long micros)>;
+void SetSleepHandler(SleepHandler handler);
+#endif
+
+}  // namespace device

@@ -1,0 +1,125 @@
+#include <device/Ioctl.h>
+#include <device/Path.h>
+#include <device/Reboot.h>
+#include <device/Shell.h>
+#include <device/Sleep.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "SeamTrace.h"
+#include "TempDir.h"
+#include "TestRoot.h"
+
+TEST(DevicePath, MapsAbsolutePathsUnderTheRootOnly) {
+  device::SetRoot("/tmp/r/");
+  struct { const char* in; const char* out; } cases[] = {
+      {"/sys/class/leds/red-led/brightness", "/tmp/r/sys/class/leds/red-led/brightness"},
+      {"/system/lib/libvarnoc.so", "/tmp/r/system/lib/libvarnoc.so"},
+      {"/proc", "/tmp/r/proc"},
+      {"sys/class/leds/music-led/brightness", "sys/class/leds/music-led/brightness"},
+      {"", ""},
+  };
+  for (auto& c : cases) EXPECT_EQ(device::Path(c.in), c.out) << c.in;
+  device::SetRoot("");
+  EXPECT_EQ(device::Path("/dev/gsmmux5"), "/dev/gsmmux5");
+  device::SetRoot(nullptr);
+}
+
+TEST(DevicePath, EnvironmentNamesTheRootForChildProcesses) {
+  device::SetRoot(nullptr);
+  setenv("QN_DEVICE_ROOT", "/x/root", 1);
+  EXPECT_EQ(device::Path("/dev/gsmmux5"), "/x/root/dev/gsmmux5");
+  device::SetRoot("");  // in-process setting wins
+  EXPECT_EQ(device::Path("/dev/gsmmux5"), "/dev/gsmmux5");
+  device::SetRoot(nullptr);
+  unsetenv("QN_DEVICE_ROOT");
+  EXPECT_EQ(device::Path("/dev/gsmmux5"), "/dev/gsmmux5");
+}
+
+TEST(DevicePath, FileHelpersUseTheMappedPath) {
+  testkit::TestRoot root;
+  root.MakeNode("/data/ftcamera.jpg", "jpg");
+  int fd = device::Open("/data/ftcamera.jpg", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  FILE* f = device::Fopen("/data/ftcamera.jpg", "r");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  DIR* d = device::Opendir("/data");
+  ASSERT_NE(d, nullptr);
+  closedir(d);
+  EXPECT_EQ(device::Remove("/data/ftcamera.jpg"), 0);
+  EXPECT_FALSE(root.Exists("/data/ftcamera.jpg"));
+}
+
+// The default never runs a command: a canary command leaves no file.
+TEST(DeviceShell, DefaultRefusesAndSaysSo) {
+  TempDir dir;
+  std::string canary = dir.path + "/ran";
+  unsetenv("QN_DEVICE_SHELL_LOG");
+  testing::internal::CaptureStderr();
+  int rc = device::Shell(("touch " + canary).c_str());
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, -1);
+  EXPECT_NE(err.find("device shell refused: touch " + canary), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(canary));
+}
+
+TEST(DeviceShell, EnvironmentFileRecordsCommandsOfChildProcesses) {
+  TempDir dir;
+  std::string log = dir.path + "/shell.log", canary = dir.path + "/ran";
+  setenv("QN_DEVICE_SHELL_LOG", log.c_str(), 1);
+  EXPECT_EQ(device::Shell(("touch " + canary).c_str()), 0);
+  EXPECT_EQ(device::Shell("/system/bin/stop gsm0710d"), 0);
+  unsetenv("QN_DEVICE_SHELL_LOG");
+  std::ifstream in(log);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "touch " + canary + "\n/system/bin/stop gsm0710d\n");
+  EXPECT_FALSE(std::filesystem::exists(canary));
+}
+
+TEST(DeviceSeams, IoctlAndRebootAreRefusedByDefault) {
+  testing::internal::CaptureStderr();
+  int fd = open("/dev/null", O_RDONLY);
+  errno = 0;
+  EXPECT_EQ(device::Ioctl(fd, 0x4004700d, nullptr), -1);
+  EXPECT_EQ(errno, ENOTTY);
+  close(fd);
+  errno = 0;
+  EXPECT_EQ(device::Reboot(0x4321FEDC), -1);
+  EXPECT_EQ(errno, EPERM);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("device reboot refused: command 0x4321fedc"), std::string::npos) << err;
+}
+
+TEST(DeviceSeams, TraceKeepsOneOrderAndRunsScriptedEffects) {
+  testkit::TestRoot root;
+  testkit::SeamTrace trace;
+  trace.SetShellStatus(256);
+  trace.SetShellStatus("reboot recovery", 3);
+  trace.OnShell("echo 1 > /sys/x", [&] { root.MakeNode("/sys/x", "1\n"); });
+  trace.OnSleep([&](unsigned long long us) { trace.Note("slept " + std::to_string(us)); });
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(device::Shell("echo 1 > /sys/x"), 256);
+  EXPECT_EQ(device::Shell("reboot recovery"), 3);
+  device::SleepSeconds(2);
+  device::SleepMicros(100000);
+  EXPECT_EQ(device::Ioctl(3, 0x10, nullptr), 0);
+  EXPECT_EQ(device::Reboot(0x01234567), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  std::vector<std::string> want = {"shell: echo 1 > /sys/x", "shell: reboot recovery", "sleep: 2000000", "slept 2000000",
+                                   "sleep: 100000", "slept 100000", "ioctl: 0x10", "reboot: 0x1234567"};
+  EXPECT_EQ(trace.Events(), want);
+  EXPECT_EQ(root.Read("/sys/x"), "1\n");
+}
+
+TEST(DeviceSeams, RealSleepWaitsWithoutAHandler) {
+  auto t0 = std::chrono::steady_clock::now();
+  device::SleepMicros(20000);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20));
+}
