@@ -14,6 +14,8 @@
 
 namespace {
 
+INT_PTR CALLBACK NoDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
 std::u16string Resource(UINT id, LPCWSTR type) {
   HRSRC r = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
   if (!r) return u"";
@@ -44,7 +46,7 @@ TEST(StationResources, DialogTemplatesCarryCaptionsAndFont) {
 
 TEST(StationResources, MainDialogHasTheHiddenDigitsOnlyScannerField) {
   HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_FASTBOOT_DIALOG), nullptr,
-                                [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+                                &NoDialogProc, 0);
   if (!dlg) GTEST_SKIP() << "no display to create windows on";
   const LONG style = GetWindowLongA(dlg, GWL_STYLE);
   EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
