@@ -49,8 +49,7 @@ bool ReadInstanceId(DeviceTree& tree, DevInfoSet set, const DevInfoElement& elem
     return false;
   }
   std::memset(id, 0, sizeof id);
-  // Keep a NUL at the end whatever the callee writes.
-  return tree.GetDeviceInstanceId(set, element, id, sizeof id - 1, nullptr);
+  return tree.GetDeviceInstanceId(set, element, id, sizeof id, nullptr);
 }
 
 // Port count from the hub's node information; 0 when it cannot be read.

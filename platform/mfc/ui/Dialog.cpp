@@ -38,6 +38,12 @@ LRESULT CALLBACK CDialog::CreationHook(int code, WPARAM wParam, LPARAM lParam) {
 
 INT_PTR CDialog::DoModal() {
   HWND parent = m_parent ? m_parent->m_hWnd : nullptr;
+  if (!m_parent) {
+    // Without a parent a dialog belongs to the application's main window
+    // (an about box opened from it), unless it is that window itself.
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd && app->m_pMainWnd != this) parent = app->m_pMainWnd->m_hWnd;
+  }
   m_inModal = true;
   m_result = -1;
   // The owner is disabled while the dialog runs, from its creation on.

@@ -9,6 +9,7 @@
 
 class CDialog : public CWnd {
  public:
+  // No parent: the application's main window, if there is one.
   explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_templateId(templateId), m_parent(parent) {}
   ~CDialog() override = default;
 

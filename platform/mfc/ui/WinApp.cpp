@@ -37,6 +37,12 @@ HICON CWinApp::LoadIcon(UINT id) const { return ::LoadIconA(m_hInstance, MAKEINT
 
 CWinApp* AfxGetApp() { return g_app; }
 
+CString AfxLoadString(UINT id) {
+  char text[1024] = {};
+  const int n = LoadStringA(AfxGetInstanceHandle(), id, text, sizeof text);
+  return n > 0 ? CString(text, n) : CString();
+}
+
 HINSTANCE AfxGetInstanceHandle() { return g_app ? g_app->m_hInstance : GetModuleHandleA(nullptr); }
 
 const char* AfxGetAppName() { return g_app ? g_app->m_appName.GetString() : ""; }

@@ -27,6 +27,8 @@ class CWinApp {
 };
 
 CWinApp* AfxGetApp();
+// String resource `id` of the program (empty when there is none).
+CString AfxLoadString(UINT id);
 HINSTANCE AfxGetInstanceHandle();
 const char* AfxGetAppName();
 

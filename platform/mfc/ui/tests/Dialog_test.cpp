@@ -21,7 +21,8 @@ class CInnerDlg : public CDialog {
   explicit CInnerDlg(CWnd* parent) : CDialog(201, parent) {}
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    parentEnabledDuringModal = ::IsWindowEnabled(GetParent(m_hWnd)) != FALSE;
+    HWND owner = GetWindow(m_hWnd, GW_OWNER);
+    parentEnabledDuringModal = !owner || ::IsWindowEnabled(owner) != FALSE;
     PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return TRUE;
   }
@@ -40,6 +41,7 @@ class CProbeDlg : public CDialog {
   INT_PTR innerResult = 0;
   bool innerSawParentDisabled = false;
   bool parentEnabledAfterInner = false;
+  bool unparentedSawOwnerDisabled = false;
   HWND editAtInit = nullptr;
   CEdit edit;
 
@@ -83,6 +85,12 @@ class CProbeDlg : public CDialog {
         innerResult = inner.DoModal();
         innerSawParentDisabled = !inner.parentEnabledDuringModal;
         parentEnabledAfterInner = ::IsWindowEnabled(m_hWnd) != FALSE;
+        // Without a parent: owned by the application's main window.
+        theApp.m_pMainWnd = this;
+        CInnerDlg unparented(nullptr);
+        unparented.DoModal();
+        theApp.m_pMainWnd = nullptr;
+        unparentedSawOwnerDisabled = !unparented.parentEnabledDuringModal;
         SetTimer(7, 10, &CProbeDlg::TimerProc);
         break;
       }
@@ -156,6 +164,7 @@ TEST(Dialog, RunsHandlersInOrderAndEndsWithEndDialogsValue) {
   EXPECT_EQ(dlg.innerResult, IDOK);
   EXPECT_TRUE(dlg.innerSawParentDisabled);
   EXPECT_TRUE(dlg.parentEnabledAfterInner);
+  EXPECT_TRUE(dlg.unparentedSawOwnerDisabled);
   EXPECT_EQ(dlg.m_hWnd, nullptr);
 }
 
@@ -207,4 +216,9 @@ TEST(WinApp, StandardBoxCarriesTheApplicationName) {
   EXPECT_EQ(caption, "LayerTest");
   EXPECT_EQ(text, "Init device list failed!");
   EXPECT_EQ(AfxGetApp(), &theApp);
+}
+
+TEST(WinApp, StringResources) {
+  EXPECT_STREQ(AfxLoadString(300), "Layer test string");
+  EXPECT_TRUE(AfxLoadString(301).IsEmpty());
 }
