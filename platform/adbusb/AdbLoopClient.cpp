@@ -27,6 +27,7 @@ constexpr uint32_t kConnectTimeoutMs = 2000;
 constexpr uint32_t kHandshakeTimeoutMs = 5000;
 // What a vanished phone's transfers fail with.
 constexpr uint32_t kGoneError = ERROR_GEN_FAILURE;
+constexpr size_t kGatherBytes = 64 * 1024;
 
 // One open connection to a simulated phone, shared by an interface handle
 // and its two endpoint handles. Used by one thread at a time.
@@ -38,6 +39,12 @@ struct Connection {
   uint32_t frameLeft = 0;  // bytes of the current bulk-in frame not yet delivered
   bool inFrame = false;
   bool broken = false;
+  // Bulk-out frames not yet handed to the socket. Writes are gathered so
+  // that a socket call carries many 4096-byte transfers (a socket call costs
+  // far more than a copy, above all under Wine); whatever is pending goes
+  // out before any read, when the buffer is full, and at close.
+  std::vector<unsigned char> out = std::vector<unsigned char>(kGatherBytes);
+  size_t outLen = 0;
 
   size_t Buffered() const { return inEnd - inStart; }
 
@@ -57,6 +64,22 @@ struct Connection {
     if (r == IoResult::kDone) inEnd += got;
     return r;
   }
+
+  // Sends the gathered frames. 0 on success, else the error to report.
+  uint32_t Flush(uint32_t timeoutMs) {
+    if (outLen == 0) return 0;
+    if (broken) return kGoneError;
+    bool sentAny = false;
+    const IoResult r = socket.SendAll(out.data(), outLen, nullptr, 0, timeoutMs, &sentAny);
+    if (r == IoResult::kDone) {
+      outLen = 0;
+      return 0;
+    }
+    if (r == IoResult::kClosed || sentAny) broken = true;  // a cut frame leaves the stream unusable
+    return r == IoResult::kTimeout && !broken ? ERROR_SEM_TIMEOUT : kGoneError;
+  }
+
+  ~Connection() { Flush(1000); }
 
   // One text line of the handshake, without its line end.
   bool ReadLine(std::string* line, uint64_t deadline) {
@@ -362,6 +385,10 @@ ADBUSB_EXPORT bool ADBAPI_CALL AdbReadEndpointSync(ADBAPIHANDLE endpoint, void* 
     SetLastErrorCode(kGoneError);
     return false;
   }
+  if (const uint32_t error = c.Flush(timeout_ms ? timeout_ms : UINT32_MAX)) {
+    SetLastErrorCode(error);
+    return false;
+  }
   const uint64_t deadline = DeadlineFor(timeout_ms);
   // A transfer is one frame (or, for a short buffer, its next part). A
   // timeout keeps whatever has arrived for the next read.
@@ -418,20 +445,31 @@ ADBUSB_EXPORT bool ADBAPI_CALL AdbWriteEndpointSync(ADBAPIHANDLE endpoint, void*
     SetLastErrorCode(kGoneError);
     return false;
   }
-  unsigned char header[simwire::kFrameHeader];
-  simwire::PutU32(header, bytes_to_write);
-  bool sentAny = false;
-  const uint64_t deadline = DeadlineFor(timeout_ms);
-  const uint64_t now = adbusb::NowMs();
-  const uint32_t left = deadline - now > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(deadline - now);
-  const IoResult r = c.socket.SendAll(header, sizeof header, buffer, bytes_to_write, left, &sentAny);
-  if (r == IoResult::kDone) {
-    if (bytes_written) *bytes_written = bytes_to_write;
-    return true;
+  const uint32_t timeout = timeout_ms ? timeout_ms : UINT32_MAX;
+  if (c.outLen + simwire::kFrameHeader + bytes_to_write > c.out.size()) {
+    if (const uint32_t error = c.Flush(timeout)) {
+      SetLastErrorCode(error);
+      return false;
+    }
   }
-  if (r == IoResult::kClosed || sentAny) c.broken = true;  // a cut frame leaves the stream unusable
-  SetLastErrorCode(r == IoResult::kTimeout ? ERROR_SEM_TIMEOUT : kGoneError);
-  return false;
+  if (simwire::kFrameHeader + static_cast<size_t>(bytes_to_write) > c.out.size()) {
+    // Too large to gather: straight to the socket.
+    unsigned char header[simwire::kFrameHeader];
+    simwire::PutU32(header, bytes_to_write);
+    bool sentAny = false;
+    const IoResult r = c.socket.SendAll(header, sizeof header, buffer, bytes_to_write, timeout, &sentAny);
+    if (r != IoResult::kDone) {
+      if (r == IoResult::kClosed || sentAny) c.broken = true;
+      SetLastErrorCode(r == IoResult::kTimeout && !c.broken ? ERROR_SEM_TIMEOUT : kGoneError);
+      return false;
+    }
+  } else {
+    simwire::PutU32(c.out.data() + c.outLen, bytes_to_write);
+    if (bytes_to_write) std::memcpy(c.out.data() + c.outLen + simwire::kFrameHeader, buffer, bytes_to_write);
+    c.outLen += simwire::kFrameHeader + bytes_to_write;
+  }
+  if (bytes_written) *bytes_written = bytes_to_write;
+  return true;
 }
 
 ADBUSB_EXPORT bool ADBAPI_CALL AdbCloseHandle(ADBAPIHANDLE handle) {
