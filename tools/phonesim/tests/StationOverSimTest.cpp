@@ -3,6 +3,7 @@
 // under Wine the cross-built AdbWinApi.dll). Run by phonesim itself:
 // "phonesim --store-tmp -- <this test>".
 #include "AdbApi.h"
+#include "AdbUsbErrors.h"
 #include "FastbootActions.h"
 #include "FastbootEngine.h"
 #include "PhoneSimControl.h"
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -292,6 +294,101 @@ TEST_F(StationOverSim, ControlChannelAnswersAndRefuses) {
   EXPECT_FALSE(control.Run("add bad/serial", nullptr, &error));
   EXPECT_FALSE(control.Run("frobnicate", nullptr, &error));
   EXPECT_TRUE(control.Run("# a comment"));
+}
+
+void SetSimAddress(const char* value) {
+#ifdef _WIN32
+  _putenv_s("QN_ADBSIM", value);
+#else
+  setenv("QN_ADBSIM", value, 1);
+#endif
+}
+
+TEST_F(StationOverSim, UnreachableSimulatorIsAFailedEnumeration) {
+  Add("KEEP1");
+  ScanInterfaces(AcceptAnyInterface);
+  ASSERT_EQ(OpenSlots(), 1);
+  ASSERT_TRUE(control.Run("unplug KEEP1"));
+  const std::string saved = std::getenv("QN_ADBSIM");
+  SetSimAddress("127.0.0.1:1");  // nothing listens there
+  EXPECT_EQ(Adb().AdbEnumInterfaces(kAndroidUsbClassId, true, true, true), nullptr);
+  ScanInterfaces(AcceptAnyInterface);
+  EXPECT_EQ(OpenSlots(), 1) << "a failed enumeration drops nothing";
+  SetSimAddress(saved.c_str());
+  ScanInterfaces(AcceptAnyInterface);
+  EXPECT_EQ(OpenSlots(), 0);
+}
+
+// The library's own contract, through the bound table (the DLL under Wine).
+TEST_F(StationOverSim, LibraryKeepsTheContractTheStationRelieson) {
+  Add("LIB1");
+  const AdbUsbApi& api = Adb();
+  ADBAPIHANDLE e = api.AdbEnumInterfaces(kAndroidUsbClassId, true, true, true);
+  ASSERT_NE(e, nullptr);
+  uint64_t buffer[2048 / 8];
+  AdbInterfaceInfo* info = reinterpret_cast<AdbInterfaceInfo*>(buffer);
+  uint32_t size = 8;  // too small: the size needed comes back
+  EXPECT_FALSE(api.AdbNextInterface(e, info, &size));
+  EXPECT_GT(size, 20u);
+  size = sizeof buffer;
+  ASSERT_TRUE(api.AdbNextInterface(e, info, &size));
+  const AdbWideChar* name = reinterpret_cast<const AdbWideChar*>(reinterpret_cast<const char*>(buffer) + 20);
+  std::string narrow;
+  for (size_t k = 0; name[k]; ++k) narrow.push_back(static_cast<char>(name[k]));
+  EXPECT_EQ(narrow, "\\\\?\\usb#vid_18d1&pid_d00d#LIB1#{f72fe0d4-cbcb-407d-8814-9ed673d0dd6b}");
+  size = sizeof buffer;
+  EXPECT_FALSE(api.AdbNextInterface(e, info, &size)) << "one phone only";
+  EXPECT_TRUE(api.AdbCloseHandle(e));
+
+  ADBAPIHANDLE h = api.AdbCreateInterfaceByName(name);
+  ASSERT_NE(h, nullptr);
+  uint32_t need = 0;
+  EXPECT_FALSE(api.AdbGetInterfaceName(h, nullptr, &need, true));
+  EXPECT_EQ(need, narrow.size() + 1);
+  std::string got(need, '\0');
+  EXPECT_TRUE(api.AdbGetInterfaceName(h, &got[0], &need, true));
+  EXPECT_STREQ(got.c_str(), narrow.c_str());
+  char serial[256];
+  uint32_t serialSize = sizeof serial;
+  EXPECT_TRUE(api.AdbGetSerialNumber(h, serial, &serialSize, true));
+  EXPECT_STREQ(serial, "LIB1");
+
+  // A read with nothing to come times out with 121, and the reply to a later
+  // command still arrives whole.
+  ADBAPIHANDLE in = api.AdbOpenDefaultBulkReadEndpoint(h, 0, 0);
+  ADBAPIHANDLE out = api.AdbOpenDefaultBulkWriteEndpoint(h, 0, 0);
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
+  char reply[65] = {};
+  uint32_t n = 0;
+  EXPECT_FALSE(api.AdbReadEndpointSync(in, reply, 64, &n, 100));
+  EXPECT_EQ(adbusb::LastError(), static_cast<uint32_t>(ERROR_SEM_TIMEOUT));
+  char command[] = "getvar:serialno";
+  uint32_t written = 0;
+  EXPECT_TRUE(api.AdbWriteEndpointSync(out, command, 15, &written, 1000));
+  EXPECT_EQ(written, 15u);
+  EXPECT_TRUE(api.AdbReadEndpointSync(in, reply, 64, &n, 5000));
+  EXPECT_EQ(std::string(reply, n), "OKAYLIB1");
+
+  // Unplugged: the open interface fails at once with 31, and cannot be
+  // opened again.
+  ASSERT_TRUE(control.Run("unplug LIB1"));
+  EXPECT_TRUE(api.AdbWriteEndpointSync(out, command, 15, &written, 1000) || adbusb::LastError() == 31u);
+  EXPECT_FALSE(api.AdbReadEndpointSync(in, reply, 64, &n, 5000));
+  EXPECT_EQ(adbusb::LastError(), 31u);
+  EXPECT_EQ(api.AdbCreateInterfaceByName(name), nullptr);
+  EXPECT_TRUE(api.AdbCloseHandle(out));
+  EXPECT_TRUE(api.AdbCloseHandle(in));
+  EXPECT_TRUE(api.AdbCloseHandle(h));
+
+  // Another class lists nothing.
+  AdbGuid other = kAndroidUsbClassId;
+  other.Data1 ^= 1;
+  ADBAPIHANDLE none = api.AdbEnumInterfaces(other, true, true, true);
+  ASSERT_NE(none, nullptr);
+  size = sizeof buffer;
+  EXPECT_FALSE(api.AdbNextInterface(none, info, &size));
+  api.AdbCloseHandle(none);
 }
 
 }  // namespace
