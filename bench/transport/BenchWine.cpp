@@ -137,12 +137,12 @@ int main(int argc, char** argv) {
     station::SetMessageSink(nullptr);
     const bench::RunResult silent = bench::RunStation(phones, image);
     station::SetMessageSink(&sink);
-    const double before = SendMessageCeiling(window.Handle(), phones, 1500);
+    const double before = SendMessageCeiling(window.Handle(), phones, 3000);
     for (auto& b : g_bytes) b = 0;
     const bench::RunResult stationRun = bench::RunStation(phones, image);
     uint64_t counted = 0;
     for (auto& b : g_bytes) counted += b.load();
-    const double after = SendMessageCeiling(window.Handle(), phones, 1500);
+    const double after = SendMessageCeiling(window.Handle(), phones, 3000);
     const double ceiling = (before + after) / 2;
     bench::PrintRow("plain sender (no messages)", phones, plain);
     bench::PrintRow("station, messages dropped", phones, silent);

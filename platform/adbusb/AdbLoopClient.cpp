@@ -27,7 +27,7 @@ constexpr uint32_t kConnectTimeoutMs = 2000;
 constexpr uint32_t kHandshakeTimeoutMs = 5000;
 // What a vanished phone's transfers fail with.
 constexpr uint32_t kGoneError = ERROR_GEN_FAILURE;
-constexpr size_t kGatherBytes = 64 * 1024;
+constexpr size_t kGatherBytes = 256 * 1024;
 
 // One open connection to a simulated phone, shared by an interface handle
 // and its two endpoint handles. Used by one thread at a time.
@@ -43,7 +43,7 @@ struct Connection {
   // that a socket call carries many 4096-byte transfers (a socket call costs
   // far more than a copy, above all under Wine); whatever is pending goes
   // out before any read, when the buffer is full, and at close.
-  std::vector<unsigned char> out = std::vector<unsigned char>(kGatherBytes);
+  std::vector<unsigned char> out;  // kGatherBytes once the first write comes
   size_t outLen = 0;
 
   size_t Buffered() const { return inEnd - inStart; }
@@ -446,6 +446,14 @@ ADBUSB_EXPORT bool ADBAPI_CALL AdbWriteEndpointSync(ADBAPIHANDLE endpoint, void*
     return false;
   }
   const uint32_t timeout = timeout_ms ? timeout_ms : UINT32_MAX;
+  if (c.out.empty()) {
+    try {
+      c.out.resize(kGatherBytes);
+    } catch (const std::bad_alloc&) {
+      SetLastErrorCode(ERROR_OUTOFMEMORY);
+      return false;
+    }
+  }
   if (c.outLen + simwire::kFrameHeader + bytes_to_write > c.out.size()) {
     if (const uint32_t error = c.Flush(timeout)) {
       SetLastErrorCode(error);
