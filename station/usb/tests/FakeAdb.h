@@ -1,0 +1,52 @@
+// An in-process USB library for the transport and engine tests: scripted
+// interfaces behind the same 12-function table.
+#pragma once
+
+#include "AdbUsbApi.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace fakeadb {
+
+// One scripted bulk-in transfer.
+struct Read {
+  std::string bytes;
+  int timeoutsBefore = 0;  // reads that time out (121) before this one arrives
+  uint32_t error = 0;      // non-zero: the read fails with this code
+};
+
+struct Interface {
+  std::string name;
+  std::string serial;
+  int endpoints = 2;
+  bool present = true;
+  std::deque<Read> reads;
+  std::vector<uint32_t> writePieces;  // bytes asked per write call
+  std::vector<uint32_t> writeTimeouts;
+  std::vector<uint32_t> readTimeouts;
+  std::string written;  // everything written, in order
+  int failWriteAt = -1;       // index of the write call that fails (error 31)
+  bool writeZero = false;     // writes "succeed" with 0 bytes
+  int creates = 0;            // AdbCreateInterfaceByName calls that found it
+};
+
+struct Library {
+  std::vector<Interface> interfaces;
+  bool enumFails = false;
+  int enumerations = 0;
+  int liveHandles = 0;
+};
+
+// The library the fake functions act on; Reset() empties it.
+Library& State();
+void Reset();
+// Adds a present interface named "\\?\usb#vid_18d1&pid_d00d#<serial>#{...}".
+Interface& AddPhone(const std::string& serial, int endpoints = 2);
+// The bound table.
+AdbUsbApi Table();
+void* Resolve(const char* name);
+
+}  // namespace fakeadb
