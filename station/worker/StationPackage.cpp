@@ -1,0 +1,10 @@
+#include "FlashWorker.h"
+
+namespace station {
+
+PackageContents& StationPackage() {
+  static PackageContents package = {};
+  return package;
+}
+
+}  // namespace station
