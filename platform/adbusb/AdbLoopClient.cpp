@@ -371,6 +371,22 @@ ADBUSB_EXPORT ADBAPIHANDLE ADBAPI_CALL AdbOpenDefaultBulkWriteEndpoint(ADBAPIHAN
   return OpenEndpoint(adb_interface, Kind::kWriteEp);
 }
 
+// Waits for more bytes of a read; on a timeout (error 121) or a closed
+// connection (the phone has gone) sets the error and returns false.
+static bool FillForRead(Connection& c, uint64_t deadline) {
+  const IoResult r = c.Fill(deadline);
+  if (r == IoResult::kTimeout) {
+    SetLastErrorCode(ERROR_SEM_TIMEOUT);
+    return false;
+  }
+  if (r == IoResult::kClosed) {
+    c.broken = true;
+    SetLastErrorCode(kGoneError);
+    return false;
+  }
+  return true;
+}
+
 ADBUSB_EXPORT bool ADBAPI_CALL AdbReadEndpointSync(ADBAPIHANDLE endpoint, void* buffer, uint32_t bytes_to_read,
                                                    uint32_t* bytes_read, uint32_t timeout_ms) {
   EndpointHandle* e = As<EndpointHandle>(endpoint, Kind::kReadEp);
@@ -399,29 +415,11 @@ ADBUSB_EXPORT bool ADBAPI_CALL AdbReadEndpointSync(ADBAPIHANDLE endpoint, void* 
       c.inFrame = true;
       break;
     }
-    const IoResult r = c.Fill(deadline);
-    if (r == IoResult::kTimeout) {
-      SetLastErrorCode(ERROR_SEM_TIMEOUT);
-      return false;
-    }
-    if (r == IoResult::kClosed) {
-      c.broken = true;
-      SetLastErrorCode(kGoneError);
-      return false;
-    }
+    if (!FillForRead(c, deadline)) return false;
   }
   const uint32_t want = c.frameLeft < bytes_to_read ? c.frameLeft : bytes_to_read;
   while (c.Buffered() < want) {
-    const IoResult r = c.Fill(deadline);
-    if (r == IoResult::kTimeout) {
-      SetLastErrorCode(ERROR_SEM_TIMEOUT);
-      return false;
-    }
-    if (r == IoResult::kClosed) {
-      c.broken = true;
-      SetLastErrorCode(kGoneError);
-      return false;
-    }
+    if (!FillForRead(c, deadline)) return false;
   }
   if (want) std::memcpy(buffer, c.in.data() + c.inStart, want);
   c.inStart += want;
