@@ -26,3 +26,12 @@ int ft_cit_vibration_stop(void);
 int ft_set_vibrator_level(int level);
 int ft_cit_disable_charge(int on);
 }
+
+// Audio.
+extern "C" {
+int ft_cit_audio_dev(void);
+int ft_cit_audio_loop(int value, int mode);
+int ft_cit_audio_loop_gsm(int start, int type);
+int ft_cit_start_ring(void);
+int ft_cit_stop_ring(void);
+}

@@ -26,6 +26,7 @@ const char* const kSteps[] = {
     "ft_cit_leds_music", "ft_cit_leds_type", "ft_cit_leds_battery_light", "PTAPI_LED_Init",
     "PTAPI_LED_Active", "PTAPI_LED_Type", "PTAPI_LED_Level", "PTAPI_LED_close",
     "ft_cit_vibration_start", "ft_cit_vibration_stop", "ft_set_vibrator_level", "ft_cit_disable_charge",
+    "ft_cit_audio_dev", "ft_cit_audio_loop", "ft_cit_audio_loop_gsm", "ft_cit_start_ring",
 };
 
 struct Constant {
