@@ -3,3 +3,6 @@
 #pragma once
 
 #define FT_EXPORT extern "C" __attribute__((visibility("default")))
+
+// An exported data object, defined or declared inside an extern "C" block.
+#define FT_EXPORT_DATA __attribute__((visibility("default")))

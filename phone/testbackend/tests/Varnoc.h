@@ -35,3 +35,34 @@ int ft_cit_audio_loop_gsm(int start, int type);
 int ft_cit_start_ring(void);
 int ft_cit_stop_ring(void);
 }
+
+// Display.
+#include <stdint.h>
+extern "C" {
+int gr_init(void);
+void gr_exit(void);
+int gr_fb_width(void);
+int gr_fb_height(void);
+uint32_t rgb565torgba8888(uint16_t colour);
+int fb_test(int type, int width, int height);
+void draw_zebra_v(int width, int height, uint16_t* page);
+void draw_zebra_h(int width, int height, uint16_t* page);
+void draw_white_margin(int width, int height, uint16_t* page);
+void draw_flicker(int width, int height, uint16_t* page);
+extern uint16_t red, green, blue, white, black;
+int ft_cit_disp_on(void);
+int ft_cit_disp_off(void);
+int ft_cit_disp_black(void);
+int ft_cit_disp_white(void);
+int ft_cit_disp_red(void);
+int ft_cit_disp_green(void);
+int ft_cit_disp_blue(void);
+int ft_cit_disp_zebra_h(void);
+int ft_cit_disp_zebra_v(void);
+int ft_cit_disp_black_margin(void);
+int ft_cit_disp_white_margin(void);
+int ft_cit_disp_flicker(void);
+int ft_cit_disp_grayscale(void);
+int ft_cit_disp_rgb_row(void);
+int ft_cit_disp_white_black(void);
+}

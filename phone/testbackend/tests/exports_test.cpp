@@ -27,6 +27,13 @@ const char* const kSteps[] = {
     "PTAPI_LED_Active", "PTAPI_LED_Type", "PTAPI_LED_Level", "PTAPI_LED_close",
     "ft_cit_vibration_start", "ft_cit_vibration_stop", "ft_set_vibrator_level", "ft_cit_disable_charge",
     "ft_cit_audio_dev", "ft_cit_audio_loop", "ft_cit_audio_loop_gsm", "ft_cit_start_ring",
+    "gr_init", "gr_exit", "gr_fb_width", "gr_fb_height", "rgb565torgba8888", "clear_screen", "draw_color",
+    "draw_grid", "draw_zebra_v", "draw_zebra_h", "draw_white_margin", "draw_black_margin", "draw_flicker",
+    "draw_grayscale", "draw_rgb_row", "draw_white_black", "fb_test", "ft_cit_disp_on", "ft_cit_disp_off",
+    "ft_cit_disp_black", "ft_cit_disp_white", "ft_cit_disp_red", "ft_cit_disp_green", "ft_cit_disp_blue",
+    "ft_cit_disp_zebra_h", "ft_cit_disp_zebra_v", "ft_cit_disp_black_margin", "ft_cit_disp_white_margin",
+    "ft_cit_disp_flicker", "ft_cit_disp_grayscale", "ft_cit_disp_rgb_row", "ft_cit_disp_white_black",
+    "red", "green", "blue", "white", "black", "fi",
 };
 
 struct Constant {
