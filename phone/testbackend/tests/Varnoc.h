@@ -66,3 +66,27 @@ int ft_cit_disp_grayscale(void);
 int ft_cit_disp_rgb_row(void);
 int ft_cit_disp_white_black(void);
 }
+
+// Keys and touch.
+struct input_event;
+extern "C" {
+int ft_cit_key_get_value(int* result);
+int ft_cit_headset_key_get_value(int* result);
+void ft_cit_key_thread(int* result);
+void ft_cit_headset_key_thread(int* result);
+int evt_open(void);
+int evt_close(void);
+int touched_ps_test(void);
+int touch_matrix_test(void);
+int get_touchScreen_data(char* buffer);
+int PTAPI_TP_KeyPress(char* out);
+int PTAPI_TP_ScreenData(char* out);
+int PTAPI_TP_Reset(void);
+int irq_set(int on);
+int enable_irq(void);
+int disable_irq(void);
+int ft_cit_AdjustTp(void);
+int ev_init(void);
+int ev_get(struct input_event* event, unsigned dont_wait);
+void ev_exit(void);
+}

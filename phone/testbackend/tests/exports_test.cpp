@@ -34,6 +34,10 @@ const char* const kSteps[] = {
     "ft_cit_disp_zebra_h", "ft_cit_disp_zebra_v", "ft_cit_disp_black_margin", "ft_cit_disp_white_margin",
     "ft_cit_disp_flicker", "ft_cit_disp_grayscale", "ft_cit_disp_rgb_row", "ft_cit_disp_white_black",
     "red", "green", "blue", "white", "black", "fi",
+    "ft_cit_key_get_value", "ft_cit_headset_key_get_value", "ft_cit_key_thread", "ft_cit_headset_key_thread",
+    "evt_open", "evt_close", "touched_ps_test", "touch_matrix_test", "get_touchScreen_data", "PTAPI_TP_KeyPress",
+    "PTAPI_TP_ScreenData", "PTAPI_TP_Reset", "irq_set", "enable_irq", "disable_irq", "ft_cit_AdjustTp",
+    "ev_init", "ev_get", "ev_exit",
 };
 
 struct Constant {
