@@ -90,3 +90,38 @@ int ev_init(void);
 int ev_get(struct input_event* event, unsigned dont_wait);
 void ev_exit(void);
 }
+
+// Sensors, storage, clock and power.
+struct rtc_time;
+extern "C" {
+int ft_cit_psensor_get_2cm(char* buffer);
+int ft_cit_psensor_get_4cm(char* buffer);
+int ft_cit_nand_maker(char* buffer);
+int ft_cit_detect_headset(char* buffer);
+int ft_cit_ecompass_test(char* buffer);
+int ft_cit_mv36_lightsensor_get_value(char* buffer);
+int ft_cit_mv36_proximitysensor_get_value(char* buffer);
+int ft_cit_mv37_gsensor_test_start(char* buffer);
+int ft_cit_ecompass_test_start(char* buffer);
+int ft_cit_proximitysensor_get_value(void);
+int ft_cit_lightsensor_get_value(void);
+int ft_cit_gsensor_get_value(void);
+int ft_cit_mv37_lightsensor_test_start(void);
+int ft_cit_mv37_lightsensor_test_end(void);
+int ft_get_battery_id(char* buffer);
+int ft_cit_sd_get_status(char* out);
+int ft_cit_mmc_detect(void);
+int ft_cit_mmc_test(void);
+int memory_test(int size);
+int ft_cit_mem_test(int size);
+int rtc_open(const char* path);
+int rtc_close(int fd);
+int rtc_set_time(int fd, struct rtc_time* time);
+int rtc_get_time(int fd, struct rtc_time* time);
+int ft_cit_rtc_set(struct rtc_time* time);
+int ft_cit_rtc_get(struct rtc_time* time);
+int ft_cit_fill_rtc(struct rtc_time* out, int days, int seconds);
+int ft_cit_poweroff(void);
+int ft_cit_restart(void);
+int ft_cit_recover(void);
+}

@@ -38,6 +38,13 @@ const char* const kSteps[] = {
     "evt_open", "evt_close", "touched_ps_test", "touch_matrix_test", "get_touchScreen_data", "PTAPI_TP_KeyPress",
     "PTAPI_TP_ScreenData", "PTAPI_TP_Reset", "irq_set", "enable_irq", "disable_irq", "ft_cit_AdjustTp",
     "ev_init", "ev_get", "ev_exit",
+    "ft_cit_psensor_get_2cm", "ft_cit_psensor_get_4cm", "ft_cit_nand_maker", "ft_cit_detect_headset",
+    "ft_cit_ecompass_test", "ft_cit_mv36_lightsensor_get_value", "ft_cit_mv36_proximitysensor_get_value",
+    "ft_cit_mv37_gsensor_test_start", "ft_cit_ecompass_test_start", "ft_cit_proximitysensor_get_value",
+    "ft_cit_lightsensor_get_value", "ft_cit_gsensor_get_value", "ft_cit_mv37_lightsensor_test_start",
+    "ft_cit_mv37_lightsensor_test_end", "ft_get_battery_id", "ft_cit_sd_get_status", "ft_cit_mmc_detect",
+    "ft_cit_mmc_test", "memory_test", "ft_cit_mem_test", "rtc_open", "rtc_close", "rtc_set_time", "rtc_get_time",
+    "ft_cit_rtc_set", "ft_cit_rtc_get", "ft_cit_fill_rtc", "ft_cit_poweroff", "ft_cit_restart", "ft_cit_recover",
 };
 
 struct Constant {
@@ -68,6 +75,13 @@ TEST(VarnocExports, EveryStepIsBoundByName) {
   Library lib;
   ASSERT_NE(lib.handle, nullptr) << dlerror();
   for (const char* name : kSteps) EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
+}
+
+// One function under two names.
+TEST(VarnocExports, BothProximityNamesAreOneFunction) {
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  EXPECT_EQ(dlsym(lib.handle, "ft_cit_psensor_get_2cm"), dlsym(lib.handle, "ft_cit_psensor_get_4cm"));
 }
 
 TEST(VarnocExports, NameOnlyStepsGiveTheirConstantWhateverTheyArePassed) {

@@ -1,0 +1,110 @@
+// Memory card: presence and size from the partition table, and a write
+// test on the mounted card.
+#include "BackendLog.h"
+#include "Export.h"
+
+#include <device/Path.h>
+#include <device/Shell.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kPartitions[] = "/proc/partitions";
+constexpr char kCard[] = "mmcblk1";
+constexpr int kLineMax = 512;  // 511 characters and the terminator
+constexpr int kStatusOut = 512;
+
+// The table is only read: it is opened for reading alone.
+FILE* OpenPartitions() {
+  FILE* f = device::Fopen(kPartitions, "r");
+  if (!f) {
+    int err = errno;
+    puts("open file partitions error!");
+    FtLogError("##############33open file partitions error!\n (%d)", err);
+  }
+  return f;
+}
+
+// The third blank-separated field of the line ("" when it has fewer).
+const char* ThirdField(char* line) {
+  char* save = nullptr;
+  char* field = nullptr;
+  char* at = line;
+  for (int i = 0; i < 3; ++i) {
+    field = strtok_r(at, " \t\r\n", &save);
+    at = nullptr;
+    if (!field) return "";
+  }
+  return field;
+}
+
+}  // namespace
+
+FT_EXPORT int ft_cit_sd_get_status(char* out) {
+  FILE* f = OpenPartitions();
+  if (!f) return -1;
+  char line[kLineMax];
+  int number = 0;
+  while (fgets(line, sizeof line, f)) {
+    ++number;
+    if (!strstr(line, kCard)) continue;
+    FtLogError("#############3open file OK!\n (%d)", number);
+    puts("Card exist!");
+    FtLogError("###############Card exist!\n");
+    const char* size = ThirdField(line);
+    printf("capacity: %s", size);
+    snprintf(out, kStatusOut, "%s\n", size);
+    fclose(f);
+    return 0;
+  }
+  FtLogError("###############NO Card!\n");
+  puts("NO Card!");
+  fclose(f);
+  return -1;
+}
+
+FT_EXPORT int ft_cit_mmc_detect(void) {
+  FILE* f = OpenPartitions();
+  if (!f) return -1;
+  char line[kLineMax];
+  int number = 0;
+  int result = 0;
+  while (fgets(line, sizeof line, f)) {
+    ++number;
+    result = -1;
+    if (strstr(line, kCard)) {
+      FtLogError("#############3open file OK!\n (%d)", number);
+      result = 1;
+      break;
+    }
+  }
+  fclose(f);
+  return result;
+}
+
+FT_EXPORT int ft_cit_mmc_test(void) {
+  static const char kTestFile[] = "/external1/test.txt";
+  device::Shell("mount -t vfat /dev/block/vold/179:33 /mnt/external1");
+  int fd = device::Open(kTestFile, O_RDWR | O_CREAT, 0644);
+  if (fd <= 0) {
+    if (fd == 0) close(fd);
+    printf("open or create /external1/test.txt failed,error:%d\n", fd);
+    return -1;
+  }
+  printf("write string :%s\n", kTestFile);
+  const size_t len = strlen(kTestFile);
+  if (write(fd, kTestFile, len) < static_cast<ssize_t>(len)) {
+    puts("len!=strlen(buf)...");
+    close(fd);
+    return -1;
+  }
+  printf("write /external1/test.txt successfully,:%d\n", fd);
+  puts("ft_cit_mmc_test successfully!");
+  close(fd);
+  return 0;
+}
