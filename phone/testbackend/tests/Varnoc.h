@@ -125,3 +125,11 @@ int ft_cit_poweroff(void);
 int ft_cit_restart(void);
 int ft_cit_recover(void);
 }
+
+// SIM and card slot.
+extern "C" {
+int ft_cit_sprsimcard_detect(void);
+int ft_cit_sprsimcard_test(void);
+int ft_cit_cardslot_exchange_off(void);
+int ft_cit_cardslot_exchange_on(void);
+}

@@ -45,6 +45,7 @@ const char* const kSteps[] = {
     "ft_cit_mv37_lightsensor_test_end", "ft_get_battery_id", "ft_cit_sd_get_status", "ft_cit_mmc_detect",
     "ft_cit_mmc_test", "memory_test", "ft_cit_mem_test", "rtc_open", "rtc_close", "rtc_set_time", "rtc_get_time",
     "ft_cit_rtc_set", "ft_cit_rtc_get", "ft_cit_fill_rtc", "ft_cit_poweroff", "ft_cit_restart", "ft_cit_recover",
+    "ft_cit_sprsimcard_detect", "ft_cit_sprsimcard_test", "ft_cit_cardslot_exchange_off", "ft_cit_cardslot_exchange_on",
 };
 
 struct Constant {

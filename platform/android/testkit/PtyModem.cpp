@@ -66,6 +66,20 @@ void PtyModem::Reply(const std::string& bytes) const {
   throw std::runtime_error("pty reply not delivered");
 }
 
+void PtyModem::Answer(const std::string& bytes) const {
+  size_t off = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (off < bytes.size() && std::chrono::steady_clock::now() < deadline) {
+    ssize_t n = write(master_, bytes.data() + off, bytes.size() - off);
+    if (n > 0) {
+      off += static_cast<size_t>(n);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  if (off < bytes.size()) throw std::runtime_error("pty answer not written");
+}
+
 std::string PtyModem::Received(size_t expect) const {
   std::string out;
   auto take = [&](int timeoutMs) {

@@ -21,6 +21,9 @@ class PtyModem {
 
   // Queues bytes for the code's next read and waits until all are readable.
   void Reply(const std::string& bytes) const;
+  // Writes bytes for a code that is waiting to read them now; unlike Reply
+  // it does not wait until they are readable (the code may take them first).
+  void Answer(const std::string& bytes) const;
   // What the code wrote: waits up to 5 s for `expect` bytes, then takes
   // whatever else follows within 50 ms.
   std::string Received(size_t expect) const;

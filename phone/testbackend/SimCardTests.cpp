@@ -1,0 +1,154 @@
+// SIM presence and SIM file tests and the card-slot switches: AT commands
+// over the modem's multiplexed channel, judged by the reply's length only,
+// and the SIM switch's sysfs file stepped through its values.
+#include "BackendLog.h"
+#include "Export.h"
+#include "NodeIo.h"
+
+#include <device/Path.h>
+#include <device/Shell.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr char kAtChannel[] = "/dev/gsmmux5";
+constexpr char kSimSwitch[] = "/sys/bus/platform/devices/ds_aw6332.0/usim_switch";
+constexpr int kBufferSize = 1024;
+constexpr int kFailureReply = 18;
+// How long a SIM test waits for the modem's answer before it counts the
+// step as failed.
+constexpr int kAnswerWaitMs = 5000;
+
+class AtChannel {
+ public:
+  // O_NOCTTY: the application must not take the channel as its controlling
+  // terminal.
+  AtChannel() : fd_(device::Open(kAtChannel, O_RDWR | O_NONBLOCK | O_NOCTTY)) {}
+  ~AtChannel() {
+    if (fd_ >= 0) close(fd_);
+  }
+  AtChannel(const AtChannel&) = delete;
+  AtChannel& operator=(const AtChannel&) = delete;
+
+  // Copies the command into the buffer, writes it, then clears the buffer
+  // for the reply. A failed write is not reported.
+  void Send(const char* command) {
+    snprintf(buffer_, sizeof buffer_, "%s", command);
+    ssize_t w = write(fd_, buffer_, strlen(buffer_));
+    (void)w;
+    memset(buffer_, 0, sizeof buffer_);
+  }
+  // One read, at once.
+  int ReadOnce() {
+    int n = static_cast<int>(read(fd_, buffer_, sizeof buffer_));
+    readErrno_ = n < 0 ? errno : 0;
+    return n;
+  }
+  // True while the modem has only not answered yet and may still do so:
+  // waits until the channel is readable or the time is up.
+  bool MayStillAnswer(std::chrono::steady_clock::time_point deadline) {
+    if (fd_ < 0 || (readErrno_ != EAGAIN && readErrno_ != EWOULDBLOCK && readErrno_ != EINTR)) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p = {fd_, POLLIN, 0};
+    return poll(&p, 1, static_cast<int>(left.count())) > 0;
+  }
+  // Reads until a read gives something other than "no answer yet"; -1
+  // when the modem did not answer in time.
+  int ReadAnswer() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+    for (;;) {
+      int n = ReadOnce();
+      if (n != -1 || !MayStillAnswer(deadline)) return n;
+    }
+  }
+  const char* Buffer() const { return buffer_; }
+
+ private:
+  int fd_;
+  int readErrno_ = 0;
+  char buffer_[kBufferSize];
+};
+
+// 1 for any answer but the failure reply; -1 for it or for no answer.
+int Judge(int count) {
+  if (count == kFailureReply) {
+    FtLogError("yyyyy (ret==18)");
+    return -1;
+  }
+  return count == -1 ? -1 : 1;
+}
+
+}  // namespace
+
+FT_EXPORT int ft_cit_sprsimcard_detect(void) {
+  AtChannel channel;
+  channel.Send("AT+CPIN?\r\n");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+  for (;;) {
+    int n = channel.ReadOnce();
+    FtLogError("yyyyy AT+CPIN? ret1=%d\n", n);
+    if (n == kFailureReply) {
+      FtLogError("yyyyy (ret==18)\n");
+      return -1;
+    }
+    FtLogError("yyyyy ret=%d\n", n);
+    if (n != -1) return 1;
+    if (!channel.MayStillAnswer(deadline)) return -1;
+  }
+}
+
+FT_EXPORT int ft_cit_sprsimcard_test(void) {
+  AtChannel channel;
+  channel.Send("AT+CRSM=178,28474,7,4,28,0,\"3F007F10\"\r\n");
+  const int readResult = Judge(channel.ReadAnswer());
+  channel.Send(
+      "AT+CRSM=220,28474,7,4,28,\"313234ffffffffffffffffffffff068121436587f9ffffffffffffff\",\"3F007F10\"\r\n");
+  const int updateResult = Judge(channel.ReadAnswer());
+  FtLogError("yyyyy updateresult=%d,readresult=%d\n", updateResult, readResult);
+  if (updateResult == 1 && readResult == 1) return 1;
+  if (updateResult == 1) FtLogError("yyyyy3 updateresult=%d,readresult=%d\n", updateResult, readResult);
+  return -1;
+}
+
+FT_EXPORT int ft_cit_cardslot_exchange_off(void) {
+  AtChannel channel;
+  channel.Send("at+sgmr=0,1,1,\"4f07750815396885\"\r\n");
+  int n = channel.ReadOnce();
+  FtLogError("yyyyy at+sgmr ret=%d", n);
+  for (int i = 0; i < 30; ++i) FtLogError("yyyyy read imei returnvalue %c\n", channel.Buffer()[i]);
+  if (n != -1) return 1;
+  // Six more reads, back to back; here only a non-empty read is an answer.
+  for (int returnCode = -1;;) {
+    n = channel.ReadOnce();
+    FtLogError("yyyyy AT+CPIN? ret1=%d\n", n);
+    if (n >= 1) return 1;
+    FtLogError("yyyyy returnCode=%d\n", returnCode);
+    if (++returnCode == 5) {
+      FtLogError("yyyyy return 0 returnCode=%d\n", returnCode);
+      return 0;
+    }
+  }
+}
+
+FT_EXPORT int ft_cit_cardslot_exchange_on(void) {
+  puts("ft_cit_cardslot_exchange_on!");
+  char buffer[256];
+  memset(buffer, 0, sizeof buffer);
+  for (char value : {'1', '3', '5', '4'}) {
+    char command[128];
+    snprintf(command, sizeof command, "echo %c > %s ", value, kSimSwitch);
+    device::Shell(command);
+    ft_read_node(kSimSwitch, buffer);
+    if (buffer[0] != value) return -1;
+  }
+  return 1;
+}
