@@ -1,0 +1,97 @@
+#include "tarvoHandle.h"
+
+#include <errno.h>
+#include <string.h>
+
+#include "tarvoLog.h"
+
+namespace {
+
+bool ValidFd(int fd) { return fd >= 1 && fd < FD_SETSIZE; }
+
+void RecomputeMaxFd(HandleTable* handle) {
+  handle->maxFd = 0;
+  for (const HandleItem& item : handle->items) {
+    if (item.used && item.fd > handle->maxFd) handle->maxFd = item.fd;
+  }
+}
+
+}  // namespace
+
+void tarvoAssert(int value, const char* expr, const char* source, int line) {
+  if (value) return;
+  __android_log_assert(expr, TARVO_LOG_TAG, "%s : %s : %d", expr, source, line);
+}
+
+int tarvoHandleInit(HandleTable* handle) {
+  if (!handle) return 0;
+  memset(handle->items, 0, sizeof(handle->items));
+  handle->usedItemNum = 0;
+  handle->maxFd = 0;
+  FD_ZERO(&handle->fdSet);
+  return 1;
+}
+
+int tarvoHandleAddFD(HandleTable* handle, int fd, HandleCallback callback) {
+  if (!handle || !callback || !ValidFd(fd)) return 0;
+  HandleItem* emptyItem = nullptr;
+  for (HandleItem& item : handle->items) {
+    if (!item.used) {
+      emptyItem = &item;
+      break;
+    }
+  }
+  TARVO_ASSERT(emptyItem != NULL, "tarvoHandle");
+  emptyItem->used = 1;
+  emptyItem->fd = fd;
+  emptyItem->callback = callback;
+  handle->usedItemNum++;
+  FD_SET(fd, &handle->fdSet);
+  RecomputeMaxFd(handle);
+  return 1;
+}
+
+int tarvoHandleDelFD(HandleTable* handle, int fd) {
+  if (!handle || !ValidFd(fd)) return 0;
+  HandleItem* item = nullptr;
+  for (HandleItem& it : handle->items) {
+    if (it.used && it.fd == fd) {
+      item = &it;
+      break;
+    }
+  }
+  TARVO_ASSERT(item != NULL, "tarvoHandle");
+  item->used = 0;
+  item->fd = 0;
+  item->callback = nullptr;
+  handle->usedItemNum--;
+  FD_CLR(fd, &handle->fdSet);
+  RecomputeMaxFd(handle);
+  return 1;
+}
+
+int tarvoHandleWaitDealFDs(HandleTable* handle) {
+  if (!handle) return 1;
+  fd_set readSet = handle->fdSet;
+  int ret = select(handle->maxFd + 1, &readSet, nullptr, nullptr, nullptr);
+  if (ret < 0) {
+    int err = errno;
+    TLOGE("[tollan-handle] tarvoHandleWaitDealFDs fail, select wrong err=%d:%s", err, strerror(err));
+    return 0;
+  }
+  if (ret == 0) {
+    TLOGE("[tollan-handle] tarvoHandleWaitDealFDs fail, timeout");
+    return 0;
+  }
+  // Items are read as they are reached: a callback may add or remove some.
+  for (int i = 0; i < TARVO_HANDLE_ITEMS; ++i) {
+    HandleItem& item = handle->items[i];
+    if (!item.used || !FD_ISSET(item.fd, &readSet)) continue;
+    if (item.callback(item.fd, 0) == 1) return 1;
+  }
+  return 0;
+}
+
+void tarvoHandleDestroy(HandleTable* handle) {
+  TARVO_ASSERT(handle->usedItemNum == 0, "tarvoHandle");
+}
