@@ -171,7 +171,13 @@ int getStringFromSocket(int fd, char* buf, int capacity) {
     TLOGE("[tollan-comm] getStringFromSocket fail, recv strlen fail, ret=%d", static_cast<int>(ret));
     return 0;
   }
-  if (n >= capacity) return 0;
+  if (n >= capacity) {
+    // The text is read and dropped, so that the next message is read
+    // from its own length byte.
+    char drop[255];
+    recv(fd, drop, n, MSG_WAITALL);
+    return 0;
+  }
   memset(buf, 0, capacity);
   if (n == 0) return 1;
   // One call; it gathers a text that arrives in pieces, within the timeout.

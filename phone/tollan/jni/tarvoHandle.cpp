@@ -9,6 +9,13 @@ namespace {
 
 bool ValidFd(int fd) { return fd >= 1 && fd < FD_SETSIZE; }
 
+// The ready set of the pass that this thread is serving. A descriptor
+// registered by a callback during the pass may reuse the number of one
+// that was just closed; its bit in the ready set belongs to the old one,
+// so it waits for the next pass (a blocking read would hang the loop).
+thread_local HandleTable* tPassTable = nullptr;
+thread_local fd_set* tPassReady = nullptr;
+
 void RecomputeMaxFd(HandleTable* handle) {
   handle->maxFd = 0;
   for (const HandleItem& item : handle->items) {
@@ -45,6 +52,7 @@ int tarvoHandleAddFD(HandleTable* handle, int fd, HandleCallback callback) {
   emptyItem->used = 1;
   emptyItem->fd = fd;
   emptyItem->callback = callback;
+  if (tPassTable == handle && tPassReady) FD_CLR(fd, tPassReady);
   handle->usedItemNum++;
   FD_SET(fd, &handle->fdSet);
   RecomputeMaxFd(handle);
@@ -84,12 +92,22 @@ int tarvoHandleWaitDealFDs(HandleTable* handle) {
     return 0;
   }
   // Items are read as they are reached: a callback may add or remove some.
+  HandleTable* outerTable = tPassTable;
+  fd_set* outerReady = tPassReady;
+  tPassTable = handle;
+  tPassReady = &readSet;
+  int result = 0;
   for (int i = 0; i < TARVO_HANDLE_ITEMS; ++i) {
     HandleItem& item = handle->items[i];
     if (!item.used || !FD_ISSET(item.fd, &readSet)) continue;
-    if (item.callback(item.fd, 0) == 1) return 1;
+    if (item.callback(item.fd, 0) == 1) {
+      result = 1;
+      break;
+    }
   }
-  return 0;
+  tPassTable = outerTable;
+  tPassReady = outerReady;
+  return result;
 }
 
 void tarvoHandleDestroy(HandleTable* handle) {

@@ -107,6 +107,39 @@ TEST_F(HandleTest, ItemRemovedByACallbackIsNotServed) {
   tarvoHandleDelFD(&gTable, a.r());
 }
 
+// A callback closes a descriptor and registers a new one under the same
+// number: the old readiness must not be served on the new descriptor.
+int gReplaced[2] = {0, 0};
+int32_t ReplaceCB(int32_t fd, int32_t) {
+  gCalls.push_back(fd);
+  int target = gRemoveOnCall;
+  tarvoHandleDelFD(&gTable, target);
+  close(target);
+  EXPECT_EQ(pipe(gReplaced), 0);
+  EXPECT_EQ(gReplaced[0], target);  // the lowest free number comes back
+  tarvoHandleAddFD(&gTable, gReplaced[0], RecordCB);
+  gRemoveOnCall = 0;
+  return 0;
+}
+
+TEST_F(HandleTest, DescriptorRegisteredDuringThePassWaitsForTheNextPass) {
+  Pipe a;
+  int b[2];
+  ASSERT_EQ(pipe(b), 0);
+  tarvoHandleAddFD(&gTable, a.r(), ReplaceCB);
+  tarvoHandleAddFD(&gTable, b[0], RecordCB);
+  a.Ready();
+  ASSERT_EQ(write(b[1], "x", 1), 1);
+  close(b[1]);
+  gRemoveOnCall = b[0];
+  EXPECT_EQ(tarvoHandleWaitDealFDs(&gTable), 0);  // the new pipe is empty: not served
+  EXPECT_EQ(gCalls, (std::vector<int>{a.r()}));
+  tarvoHandleDelFD(&gTable, a.r());
+  tarvoHandleDelFD(&gTable, gReplaced[0]);
+  close(gReplaced[0]);
+  close(gReplaced[1]);
+}
+
 TEST_F(HandleTest, InterruptedSelectIsLoggedAndGivesZero) {
   testkit::LogCapture log;
   HandleTable bad;
