@@ -179,9 +179,9 @@ bool Daemon::Start() {
     execl(TOLLAN_DAEMON, "tollan", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Ready once the loop runs: both sockets accept.
-  return WaitFor([&] { return WaitLog("[tollan-comm] tarvoCommStart() ...", 0); }, 10000) &&
-         WaitFor([&] { return Client(InfoPath()).Connected() && Client(CmdPath()).Connected(); }, 10000);
+  // Both sockets listen before the module starts; clients that connect
+  // now are accepted once the loop runs.
+  return WaitLog("[tollan-comm] tarvoCommStart() ...", 10000);
 }
 
 int Daemon::StopWith(int sig, int timeoutMs) {
@@ -225,6 +225,13 @@ bool Daemon::WaitLog(const std::string& part, int timeoutMs) {
         return false;
       },
       timeoutMs);
+}
+
+int Daemon::CountLog(const std::string& part) const {
+  int n = 0;
+  for (const auto& t : LogTexts())
+    if (t.find(part) != std::string::npos) ++n;
+  return n;
 }
 
 std::string Daemon::CmdPath() const { return root_ + "/dev/socket/tollan-cmd"; }

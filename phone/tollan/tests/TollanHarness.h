@@ -75,6 +75,7 @@ class Daemon {
   std::vector<std::string> LogTexts() const;
   // Waits for a log line that contains the text.
   bool WaitLog(const std::string& part, int timeoutMs);
+  int CountLog(const std::string& part) const;
   std::string CmdPath() const;
   std::string InfoPath() const;
   std::string PppdDir() const { return root_ + "/pppd"; }
