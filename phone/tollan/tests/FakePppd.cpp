@@ -4,8 +4,10 @@
 //   quiet  opens the terminal and appends what it reads to "received";
 //   up     as quiet, and also brings up the interface ppp1 with an IPv4
 //          address and writes "HELLO-PPP" to the terminal.
-// SIGTERM ends it with status 0; its pid goes into "pid".
+// SIGTERM ends it with status 0; its pid goes into "pid", the descriptors
+// it inherited into "fds".
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/if_tun.h>
 #include <net/if.h>
@@ -71,6 +73,16 @@ int main(int argc, char** argv) {
   WriteFile("argv", args);
   const char* env = getenv("envargs");
   WriteFile("envargs", env ? env : "(none)");
+  // Descriptors inherited beyond the standard three, one number a line.
+  std::string fds;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (struct dirent* e = readdir(d)) {
+      int fd = atoi(e->d_name);
+      if (e->d_name[0] != '.' && fd > 2 && fd != dirfd(d)) fds += std::string(e->d_name) + "\n";
+    }
+    closedir(d);
+  }
+  WriteFile("fds", fds);
   WriteFile("pid", std::to_string(getpid()));
   std::string mode = ReadFile("mode");
   if (mode == "exit") return 3;

@@ -172,6 +172,8 @@ Daemon::~Daemon() {
 bool Daemon::Start() {
   pid_ = fork();
   if (pid_ == 0) {
+    // Only what the daemon opens itself is then open in it.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
     setenv("QN_DEVICE_ROOT", root_.c_str(), 1);
     setenv("QN_PROPERTY_DIR", PropDir().c_str(), 1);
     setenv("QN_ANDROID_LOG_FILE", (root_ + "/log").c_str(), 1);

@@ -28,6 +28,8 @@ TEST_F(LinkFixture, UpLinkRelaysBothWaysAndStopPutsEverythingBack) {
   EXPECT_EQ(daemon_->Property("tarvo.tollan.enable"), "true");
   EXPECT_EQ(daemon_->Property("net.gprs.http-proxy"), "");
   EXPECT_NE(daemon_->PppdFile("argv").find("\nuser\nalice\npassword\npw-S3cret\n"), std::string::npos);
+  // Sockets, pipes and the master are close-on-exec: pppd inherits none.
+  EXPECT_EQ(daemon_->PppdFile("fds"), "");
   EXPECT_TRUE(daemon_->WaitLog(
       "[tollan-ppp] tarvoPPPStart cfg ip=127.0.0.1 port=" + std::to_string(gateway_.Port()) +
           " streamid=4660 user=alice apnType=net ctrlIP=10.20.30.40 hb=0",
