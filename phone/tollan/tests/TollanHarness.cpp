@@ -11,6 +11,7 @@
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -39,6 +40,13 @@ std::string RouteTable() {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+bool InSelect(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long nr = -1;
+  in >> nr;
+  return nr == SYS_select || nr == SYS_pselect6;
 }
 
 std::string Frame(const std::string& text) { return std::string(1, static_cast<char>(text.size())) + text; }

@@ -21,6 +21,9 @@ bool Ip(const std::string& args);
 // The kernel route table as text.
 std::string RouteTable();
 
+// True while the process sits in a select call.
+bool InSelect(pid_t pid);
+
 // One framed message: length byte, then the text.
 std::string Frame(const std::string& text);
 

@@ -72,6 +72,8 @@ TEST_F(DaemonTest, ChildSignalLeavesTheLoopRunningAndSendsNoEvent) {
   Start();
   Client info(daemon_->InfoPath());
   ASSERT_TRUE(daemon_->WaitLog("accept info socket", 5000));
+  // Signal it while it waits in select, so the wait is interrupted.
+  ASSERT_TRUE(tollantest::WaitFor([&] { return tollantest::InSelect(daemon_->Pid()); }, 5000));
   kill(daemon_->Pid(), SIGCHLD);
   ASSERT_TRUE(daemon_->WaitLog("[tollan-util] tarvoUtilWaitPPPdExit() end", 5000));
   EXPECT_TRUE(info.Silent(300));  // no link: nothing to tell
