@@ -1,0 +1,3 @@
+#include "tarvoMain.h"
+
+int main() { return tarvoMain(); }

@@ -1,0 +1,4 @@
+// Shared between the parts of the utility module.
+#pragma once
+
+void tarvoUtilResetPPPdState(void);

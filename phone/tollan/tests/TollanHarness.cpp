@@ -1,0 +1,270 @@
+#include "TollanHarness.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace tollantest {
+
+bool EnterOwnNetNamespace() {
+  if (unshare(CLONE_NEWNET) != 0) return false;
+  return Ip("link set lo up");
+}
+
+bool Ip(const std::string& args) {
+  std::string cmd = "ip " + args + " >/dev/null 2>&1";
+  return system(cmd.c_str()) == 0;
+}
+
+std::string RouteTable() {
+  std::ifstream in("/proc/net/route");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool InSelect(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long nr = -1;
+  in >> nr;
+  return nr == SYS_select || nr == SYS_pselect6;
+}
+
+std::string Frame(const std::string& text) { return std::string(1, static_cast<char>(text.size())) + text; }
+
+Client::Client(const std::string& socketPath) {
+  fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_un addr;
+  memset(&addr, 0, sizeof(addr));
+  addr.sun_family = AF_UNIX;
+  strncpy(addr.sun_path, socketPath.c_str(), sizeof(addr.sun_path) - 1);
+  if (connect(fd_, reinterpret_cast<struct sockaddr*>(&addr), sizeof(addr)) != 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+Client::~Client() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void Client::SendRaw(const std::string& bytes) {
+  if (fd_ < 0) return;
+  ssize_t ignored = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  (void)ignored;
+}
+
+void Client::Send(const std::vector<std::string>& messages) {
+  std::string all;
+  for (const auto& m : messages) all += Frame(m);
+  SendRaw(all);
+}
+
+bool Client::ReadExact(void* buf, size_t n, int timeoutMs) {
+  char* p = static_cast<char*>(buf);
+  while (n > 0) {
+    struct pollfd pfd = {fd_, POLLIN, 0};
+    if (poll(&pfd, 1, timeoutMs) <= 0) return false;
+    ssize_t r = recv(fd_, p, n, 0);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool Client::Receive(std::string* text, int timeoutMs) {
+  if (fd_ < 0) return false;
+  unsigned char n = 0;
+  if (!ReadExact(&n, 1, timeoutMs)) return false;
+  text->assign(n, '\0');
+  return n == 0 || ReadExact(&(*text)[0], n, timeoutMs);
+}
+
+bool Client::ClosedByPeer(int timeoutMs) {
+  if (fd_ < 0) return false;
+  struct pollfd pfd = {fd_, POLLIN, 0};
+  if (poll(&pfd, 1, timeoutMs) <= 0) return false;
+  char c;
+  return recv(fd_, &c, 1, MSG_DONTWAIT) == 0;
+}
+
+bool Client::Silent(int timeoutMs) {
+  if (fd_ < 0) return false;
+  struct pollfd pfd = {fd_, POLLIN, 0};
+  return poll(&pfd, 1, timeoutMs) == 0;
+}
+
+Gateway::Gateway() {
+  fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in a;
+  memset(&a, 0, sizeof(a));
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd_, reinterpret_cast<struct sockaddr*>(&a), sizeof(a));
+  socklen_t len = sizeof(a);
+  getsockname(fd_, reinterpret_cast<struct sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+}
+
+Gateway::~Gateway() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool Gateway::Receive(std::string* datagram, int timeoutMs) {
+  struct pollfd pfd = {fd_, POLLIN, 0};
+  if (poll(&pfd, 1, timeoutMs) <= 0) return false;
+  char buf[4096];
+  struct sockaddr_in from;
+  socklen_t len = sizeof(from);
+  ssize_t n = recvfrom(fd_, buf, sizeof(buf), 0, reinterpret_cast<struct sockaddr*>(&from), &len);
+  if (n < 0) return false;
+  datagram->assign(buf, static_cast<size_t>(n));
+  peer_.assign(reinterpret_cast<char*>(&from), len);
+  return true;
+}
+
+void Gateway::SendBack(const std::string& datagram) {
+  if (peer_.empty()) return;
+  sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const struct sockaddr*>(peer_.data()),
+         static_cast<socklen_t>(peer_.size()));
+}
+
+std::string TunnelPacket(unsigned type, int streamId, const std::string& payload) {
+  std::string p(8, '\0');
+  p[0] = static_cast<char>(type);
+  p[1] = 1;
+  uint32_t be = htonl(static_cast<uint32_t>(streamId));
+  memcpy(&p[4], &be, 4);
+  return p + payload;
+}
+
+Daemon::Daemon(const std::string& rootDir, const std::string& pellorLib) : root_(rootDir) {
+  fs::create_directories(root_ + "/dev/socket");
+  fs::create_directories(root_ + "/proc/net");
+  fs::create_directories(root_ + "/system/bin");
+  fs::create_directories(root_ + "/system/lib");
+  fs::create_directories(PppdDir());
+  fs::create_directories(PropDir());
+  fs::create_symlink("/proc/net/route", root_ + "/proc/net/route");
+  fs::create_symlink(TOLLAN_FAKE_PPPD, root_ + "/system/bin/pppd");
+  if (!pellorLib.empty()) fs::create_symlink(pellorLib, root_ + "/system/lib/libpellor.so");
+}
+
+Daemon::~Daemon() {
+  if (pid_ > 0 && Running()) StopWith(SIGKILL, 5000);
+  // A fake pppd left behind ends here too.
+  std::string pid = PppdFile("pid");
+  if (!pid.empty()) kill(atoi(pid.c_str()), SIGKILL);
+}
+
+bool Daemon::Start() {
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Only what the daemon opens itself is then open in it.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    setenv("QN_DEVICE_ROOT", root_.c_str(), 1);
+    setenv("QN_PROPERTY_DIR", PropDir().c_str(), 1);
+    setenv("QN_ANDROID_LOG_FILE", (root_ + "/log").c_str(), 1);
+    setenv("QN_FAKE_PPPD_DIR", PppdDir().c_str(), 1);
+    execl(TOLLAN_DAEMON, "tollan", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Both sockets listen before the module starts; clients that connect
+  // now are accepted once the loop runs.
+  return WaitLog("[tollan-comm] tarvoCommStart() ...", 10000);
+}
+
+int Daemon::StopWith(int sig, int timeoutMs) {
+  if (pid_ <= 0) return -1;
+  kill(pid_, sig);
+  int status = 0;
+  bool done = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs);
+  if (!done) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return -1;
+  }
+  pid_ = 0;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Daemon::Running() {
+  if (pid_ <= 0) return false;
+  int status;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    pid_ = 0;
+    return false;
+  }
+  return true;
+}
+
+std::vector<standin::LogLine> Daemon::Log() const { return standin::ReadLogFile(root_ + "/log"); }
+
+std::vector<std::string> Daemon::LogTexts() const {
+  std::vector<std::string> out;
+  for (const auto& l : Log()) out.push_back(l.text);
+  return out;
+}
+
+bool Daemon::WaitLog(const std::string& part, int timeoutMs) {
+  return WaitFor(
+      [&] {
+        for (const auto& t : LogTexts())
+          if (t.find(part) != std::string::npos) return true;
+        return false;
+      },
+      timeoutMs);
+}
+
+int Daemon::CountLog(const std::string& part) const {
+  int n = 0;
+  for (const auto& t : LogTexts())
+    if (t.find(part) != std::string::npos) ++n;
+  return n;
+}
+
+std::string Daemon::CmdPath() const { return root_ + "/dev/socket/tollan-cmd"; }
+std::string Daemon::InfoPath() const { return root_ + "/dev/socket/tollan-info"; }
+
+std::string Daemon::Property(const std::string& key) const {
+  std::ifstream in(PropDir() + "/" + key);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Daemon::SetProperty(const std::string& key, const std::string& value) const {
+  std::ofstream(PropDir() + "/" + key) << value;
+}
+
+void Daemon::SetPppdMode(const std::string& mode) const { std::ofstream(PppdDir() + "/mode") << mode; }
+
+std::string Daemon::PppdFile(const std::string& name) const {
+  std::ifstream in(PppdDir() + "/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace tollantest

@@ -1,0 +1,172 @@
+// The daemon as a process: start-up and shutdown, signals, the command and
+// status sockets and the SIM requests over them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <TestRoot.h>
+
+#include <algorithm>
+
+#include "TollanHarness.h"
+
+namespace {
+
+using tollantest::Client;
+using tollantest::Daemon;
+
+size_t IndexOf(const std::vector<std::string>& lines, const std::string& text) {
+  auto it = std::find(lines.begin(), lines.end(), text);
+  return it == lines.end() ? std::string::npos : static_cast<size_t>(it - lines.begin());
+}
+
+class DaemonTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& pellor = TOLLAN_PELLOR) {
+    daemon_.reset(new Daemon(root_.Dir(), pellor));
+    ASSERT_TRUE(daemon_->Start());
+  }
+  std::vector<std::string> Ask(Client& c, const std::vector<std::string>& msgs, size_t replies) {
+    c.Send(msgs);
+    std::vector<std::string> out;
+    std::string m;
+    while (out.size() < replies && c.Receive(&m)) out.push_back(m);
+    return out;
+  }
+  testkit::TestRoot root_;
+  std::unique_ptr<Daemon> daemon_;
+};
+
+TEST_F(DaemonTest, EachEndingSignalRunsTheFullShutdownWithStatusZero) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    testkit::TestRoot root;
+    Daemon d(root.Dir(), "");
+    ASSERT_TRUE(d.Start()) << sig;
+    EXPECT_EQ(d.StopWith(sig), 0) << sig;
+    auto t = d.LogTexts();
+    std::vector<std::string> order = {"[tollan] main is entry",
+                                      "[sim-port] tarvoSimRawInit wrong,  dlopen error=",
+                                      "[tollan-ppp] tarvoPPPInit  is ok",
+                                      "[tollan-comm] tarvoCommStart() ...",
+                                      "[tollan] signalsHandleCB signal=" + std::to_string(sig),
+                                      "[tollan] comm loop need exit, dealRet is exit",
+                                      "[tollan-ppp] tarvoPPPQuit  is ok",
+                                      "[tollan] main is exit"};
+    size_t last = 0;
+    for (const auto& want : order) {
+      auto it = std::find_if(t.begin() + static_cast<long>(last), t.end(),
+                             [&](const std::string& l) { return l.rfind(want, 0) == 0; });
+      ASSERT_NE(it, t.end()) << want;
+      last = static_cast<size_t>(it - t.begin());
+    }
+    EXPECT_EQ(t.back(), "[tollan] main is exit");
+    EXPECT_EQ(d.Property("ro.config.su2.tarvo"), "true");
+    EXPECT_EQ(d.Property("ro.config.tarvoenable"), "1");
+    struct stat st;
+    ASSERT_EQ(stat(d.CmdPath().c_str(), &st), 0);  // socket files stay
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+  }
+}
+
+TEST_F(DaemonTest, ChildSignalLeavesTheLoopRunningAndSendsNoEvent) {
+  Start();
+  Client info(daemon_->InfoPath());
+  ASSERT_TRUE(daemon_->WaitLog("accept info socket", 5000));
+  // Signal it while it waits in select, so the wait is interrupted.
+  ASSERT_TRUE(tollantest::WaitFor([&] { return tollantest::InSelect(daemon_->Pid()); }, 5000));
+  kill(daemon_->Pid(), SIGCHLD);
+  ASSERT_TRUE(daemon_->WaitLog("[tollan-util] tarvoUtilWaitPPPdExit() end", 5000));
+  EXPECT_TRUE(info.Silent(300));  // no link: nothing to tell
+  Client cmd(daemon_->CmdPath());
+  EXPECT_EQ(Ask(cmd, {"getimsi"}, 2), (std::vector<std::string>{"succresult", "460031234567890"}));
+  auto t = daemon_->LogTexts();
+  size_t err = IndexOf(t, "[tollan-handle] tarvoHandleWaitDealFDs fail, select wrong err=4:Interrupted system call");
+  size_t handled = IndexOf(t, "[tollan] signalsHandleCB signal=17");
+  ASSERT_NE(err, std::string::npos);
+  EXPECT_LT(err, handled);
+  EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
+}
+
+TEST_F(DaemonTest, RepliesAreFramedExactlyAndSecretsStayOutOfTheLog) {
+  Start();
+  Client c(daemon_->CmdPath());
+  c.Send({"md5auth", "chal-77"});
+  std::string bytes;
+  for (int i = 0; i < 2; ++i) {
+    std::string m;
+    ASSERT_TRUE(c.Receive(&m));
+    bytes += tollantest::Frame(m);
+  }
+  EXPECT_EQ(bytes, std::string("\x0a") + "succresult" + "\x0b" + "md5:77-lahc");
+  EXPECT_EQ(Ask(c, {"caveauth", "abc"}, 2), (std::vector<std::string>{"succresult", "cave:cba"}));
+  EXPECT_EQ(Ask(c, {"getauth"}, 2), (std::vector<std::string>{"succresult", "uimauth-5a5a"}));
+  EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
+  for (const auto& t : daemon_->LogTexts()) {
+    for (const char* secret : {"chal-77", "77-lahc", "abc", "cba", "uimauth-5a5a"})
+      EXPECT_EQ(t.find(secret), std::string::npos) << t;
+  }
+}
+
+TEST_F(DaemonTest, WrongCommandsAndArguments) {
+  Start(TOLLAN_PELLOR_NOCAVE);
+  Client c(daemon_->CmdPath());
+  // Unknown and empty words: logged, no reply, still connected.
+  c.Send({"GETIMSI"});
+  c.Send({""});
+  EXPECT_TRUE(c.Silent(300));
+  EXPECT_EQ(Ask(c, {"caveauth", "x"}, 1), (std::vector<std::string>{"fail"}));
+  EXPECT_EQ(Ask(c, {"getimsi"}, 2), (std::vector<std::string>{"succresult", "460031234567890"}));
+  EXPECT_TRUE(daemon_->WaitLog("[tollan-comm] cmdSocketHandleCB() wrong, wrong cmd = GETIMSI", 2000));
+  EXPECT_TRUE(daemon_->WaitLog("[tollan-comm] cmdSocketHandleCB() wrong, wrong cmd = ", 2000));
+  // An argument longer than its room drops the command without a reply;
+  // the next command is read from its own length byte.
+  c.Send({"md5auth", std::string(128, 'q')});
+  EXPECT_TRUE(c.Silent(300));
+  EXPECT_EQ(Ask(c, {"getimsi"}, 2), (std::vector<std::string>{"succresult", "460031234567890"}));
+  // A word of 64 bytes is a failed receive: the client is closed.
+  Client d(daemon_->CmdPath());
+  d.Send({std::string(64, 'w')});
+  EXPECT_TRUE(d.ClosedByPeer());
+  EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
+}
+
+TEST_F(DaemonTest, WithoutTheLibraryRequestsFail) {
+  Start("");
+  Client c(daemon_->CmdPath());
+  EXPECT_EQ(Ask(c, {"getimsi"}, 2), (std::vector<std::string>{"fail"}));
+  EXPECT_TRUE(c.Silent(200));
+  EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
+}
+
+TEST_F(DaemonTest, NewClientReplacesTheOldOne) {
+  Start();
+  Client first(daemon_->CmdPath());
+  EXPECT_EQ(Ask(first, {"getimsi"}, 2).size(), 2u);
+  Client second(daemon_->CmdPath());
+  EXPECT_TRUE(first.ClosedByPeer());
+  EXPECT_EQ(Ask(second, {"getimsi"}, 2).size(), 2u);
+  Client info1(daemon_->InfoPath());
+  ASSERT_TRUE(daemon_->WaitLog("accept info socket", 5000));
+  Client info2(daemon_->InfoPath());
+  EXPECT_TRUE(info1.ClosedByPeer());
+  EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
+}
+
+TEST_F(DaemonTest, StalledClientDoesNotHoldTheLoop) {
+  Start();
+  Client stalled(daemon_->CmdPath());
+  stalled.SendRaw(std::string("\x07", 1) + "get");  // a length byte, then too little
+  ASSERT_TRUE(daemon_->WaitLog("[tollan-comm] cmdSocketHandleCB wrong, get cmd fail", 10000));
+  Client next(daemon_->CmdPath());
+  EXPECT_EQ(Ask(next, {"getimsi"}, 2).size(), 2u);
+  EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
+}
+
+TEST_F(DaemonTest, StatusClientThatEndsIsClosed) {
+  Start();
+  { Client info(daemon_->InfoPath()); }
+  EXPECT_TRUE(daemon_->WaitLog("[tollan-comm] infoSocketHandleCB wrong, recv fail", 5000));
+  EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
+}
+
+}  // namespace

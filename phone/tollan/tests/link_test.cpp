@@ -1,0 +1,123 @@
+// The PPP link end to end: fake pppd on the pseudo-terminal, the test as
+// the gateway, the kernel routes of the namespace.
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+
+#include "LinkFixture.h"
+
+namespace {
+
+using tollantest::LinkFixture;
+using tollantest::TunnelPacket;
+using tollantest::WaitFor;
+
+// 10.20.30.40 and 127.0.0.1 as the route file shows them, through the
+// metric-1 gateway 192.168.50.9.
+const char kCtrlRoute[] = "wl0\t281E140A\t0932A8C0\t0007";
+const char kGwRoute[] = "wl0\t0100007F\t0932A8C0\t0007";
+const char kMetricZeroDefault[] = "wl0\t00000000\t0132A8C0";
+
+TEST_F(LinkFixture, UpLinkRelaysBothWaysAndStopPutsEverythingBack) {
+  StartPpp("up", "true");  // "true" is not the heartbeat flag
+  ASSERT_EQ(NextEvent(15000), "connect");
+  EXPECT_FALSE(HasRoute(kMetricZeroDefault));
+  EXPECT_TRUE(HasRoute(kCtrlRoute)) << tollantest::RouteTable();
+  EXPECT_TRUE(HasRoute(kGwRoute)) << tollantest::RouteTable();
+  EXPECT_EQ(daemon_->Property("tarvo.tollan.enable"), "true");
+  EXPECT_EQ(daemon_->Property("net.gprs.http-proxy"), "");
+  EXPECT_NE(daemon_->PppdFile("argv").find("\nuser\nalice\npassword\npw-S3cret\n"), std::string::npos);
+  // Sockets, pipes and the master are close-on-exec: pppd inherits none.
+  EXPECT_EQ(daemon_->PppdFile("fds"), "");
+  EXPECT_TRUE(daemon_->WaitLog(
+      "[tollan-ppp] tarvoPPPStart cfg ip=127.0.0.1 port=" + std::to_string(gateway_.Port()) +
+          " streamid=4660 user=alice apnType=net ctrlIP=10.20.30.40 hb=0",
+      0));
+
+  // pppd to gateway: one datagram, type 197 and the stream id in front.
+  std::string d;
+  ASSERT_TRUE(gateway_.Receive(&d, 5000));
+  EXPECT_EQ(d, TunnelPacket(0xC5, kStreamId, "HELLO-PPP"));
+
+  // Gateway to pppd: only the right stream id with data reaches it.
+  gateway_.SendBack(TunnelPacket(0xC5, kStreamId, "PING1"));
+  gateway_.SendBack(TunnelPacket(0xC5, 99, "BAD"));
+  gateway_.SendBack(TunnelPacket(0xC5, kStreamId, ""));
+  gateway_.SendBack(TunnelPacket(0xC5, kStreamId, "").substr(0, 7));
+  gateway_.SendBack(TunnelPacket(0x00, kStreamId, "PING2"));  // the type is not examined
+  ASSERT_TRUE(WaitFor([&] { return daemon_->PppdFile("received").size() >= 10; }, 5000));
+  EXPECT_EQ(daemon_->PppdFile("received"), "PING1PING2");
+  EXPECT_EQ(daemon_->CountLog("[tollan-ppp] serverSocketHandleCB() fail, streamID wrong  cur=4660, pkg=99"), 1);
+
+  // pppd took DNS values of its own; the stop puts the saved ones back.
+  daemon_->SetProperty("net.dns1", "10.64.0.1");
+  daemon_->SetProperty("net.dns2", "");
+  auto begin = std::chrono::steady_clock::now();
+  cmd_->Send({"stopppp"});
+  ASSERT_EQ(NextEvent(15000), "disconnect");
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+  EXPECT_FALSE(HasRoute(kCtrlRoute));
+  EXPECT_FALSE(HasRoute(kGwRoute));
+  EXPECT_EQ(daemon_->Property("net.dns1"), "192.168.50.1");
+  EXPECT_EQ(daemon_->Property("net.dns2"), "8.8.8.8");
+  EXPECT_EQ(daemon_->Property("tarvo.tollan.enable"), "false");
+  EXPECT_TRUE(info_->Silent(500));
+}
+
+TEST_F(LinkFixture, PppdEndingBeforeTheLinkIsUpGivesConnectFailAndLeavesIdle) {
+  StartPpp("exit");
+  ASSERT_EQ(NextEvent(15000), "connectfail");
+  EXPECT_TRUE(daemon_->WaitLog("[tollan-ppp] tarvoPPPWaitExit, ppp is connect fail", 5000));
+  EXPECT_TRUE(daemon_->WaitLog("[tollan-util] tarvoUtilWaitPPPdExit() end satus=3", 0));
+  // The event goes out before the stop takes the link down.
+  EXPECT_TRUE(WaitFor([&] { return !HasRoute(kCtrlRoute); }, 10000)) << tollantest::RouteTable();
+  EXPECT_TRUE(WaitFor([&] { return daemon_->Property("tarvo.tollan.enable") == "false"; }, 10000));
+  EXPECT_TRUE(info_->Silent(500));  // one event only
+
+  // Idle again: a new start goes through.
+  StartPpp("up");
+  EXPECT_EQ(NextEvent(15000), "connect");
+  // The daemon's end stops the link.
+  EXPECT_EQ(daemon_->StopWith(SIGTERM, 20000), 0);
+  EXPECT_TRUE(daemon_->WaitLog("[tollan-ppp] tarvoPPPQuit  stop ppp for tollan exit", 0));
+  EXPECT_FALSE(HasRoute(kCtrlRoute));
+}
+
+TEST_F(LinkFixture, UpLinkLosingPppdDisconnectsAndStaysStartedUntilStop) {
+  StartPpp("up");
+  ASSERT_EQ(NextEvent(15000), "connect");
+  std::string pid = daemon_->PppdFile("pid");
+  ASSERT_FALSE(pid.empty());
+  kill(atoi(pid.c_str()), SIGKILL);
+  ASSERT_EQ(NextEvent(10000), "disconnect");
+  EXPECT_TRUE(daemon_->WaitLog("[tollan-ppp] tarvoPPPWaitExit, by ppp is passive disconnect", 0));
+  EXPECT_TRUE(HasRoute(kCtrlRoute));  // still started
+
+  StartPpp("up");  // ignored while started
+  cmd_->Send({"getimsi"});
+  std::string m;
+  ASSERT_TRUE(cmd_->Receive(&m));  // the start before it was handled
+  EXPECT_EQ(daemon_->CountLog("[tollan-ppp] tarvoPPPStart cfg "), 1);
+
+  cmd_->Send({"stopppp"});
+  ASSERT_TRUE(daemon_->WaitLog("[tollan-ppp] tarvoPPPStop() .... ", 10000));
+  ASSERT_TRUE(WaitFor([&] { return !HasRoute(kCtrlRoute); }, 10000));
+  StartPpp("up");
+  EXPECT_EQ(NextEvent(15000), "connect");
+}
+
+TEST_F(LinkFixture, StartWithTheSameGatewayAndControlAddressAddsOneHostRoute) {
+  daemon_->SetPppdMode("up");
+  cmd_->Send({"startppp", "10.20.30.40", "9", "1", "u", "pw-S3cret", "wap", "0", "10.20.30.40"});
+  ASSERT_EQ(NextEvent(15000), "connect");
+  EXPECT_EQ(daemon_->CountLog("[tollan-util] tarvoUtilAddHostRouteForWifi() ifname=wl0"), 1);
+  EXPECT_TRUE(HasRoute(kCtrlRoute));
+  EXPECT_EQ(daemon_->Property("net.gprs.http-proxy"), "http://10.0.0.172:80/");
+  cmd_->Send({"stopppp"});
+  ASSERT_EQ(NextEvent(15000), "disconnect");
+  EXPECT_EQ(daemon_->CountLog("[tollan-util] tarvoUtilDelHostRouteForWifi() ifname=wl0"), 1);
+  EXPECT_EQ(daemon_->CountLog("[tollan-net] tarvoNetDelHostRoute() no find route item"), 0);
+}
+
+}  // namespace
