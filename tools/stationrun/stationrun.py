@@ -292,14 +292,20 @@ class Station:
     def close(self):
         """Closes the window as the operator would (WM_CLOSE to the
         station's windows) and returns the exit code."""
-        env = dict(os.environ)
-        env["WINEDEBUG"] = "-all"
-        subprocess.run([os.path.join(ROOT, "scripts/wine-run"), "taskkill", "/im", "Quarnet.exe"], env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        ctl(self.args, "close")
         try:
             return self.proc.wait(timeout=60)
         except subprocess.TimeoutExpired:
             raise Failure("the station did not close")
+
+
+def ctl(args, *words):
+    """Runs stationctl.exe in the station's prefix; (exit code, output)."""
+    env = dict(os.environ)
+    env["WINEDEBUG"] = "-all"
+    r = subprocess.run([os.path.join(ROOT, "scripts/wine-run"), os.path.join(args.win64, "tools/stationrun/stationctl.exe")]
+                       + list(words), env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+    return r.returncode, r.stdout.decode("utf-8", errors="replace")
 
 
 def wait_until(what, seconds, check, station=None, step=0.5):
@@ -326,7 +332,7 @@ def shoot(work, name):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["demo", "e2e", "bench"])
+    ap.add_argument("mode", choices=["demo", "e2e", "bench", "startup"])
     ap.add_argument("--native", required=True)
     ap.add_argument("--win64", required=True)
     ap.add_argument("--out", required=True)
@@ -362,7 +368,83 @@ def main():
     return code
 
 
+def pack(args, work, name, image=None, usb=None, devices=None):
+    out = os.path.join(work, name)
+    os.makedirs(out, exist_ok=True)
+    img = os.path.join(work, "small.img")
+    if not os.path.exists(img):
+        subprocess.run([os.path.join(args.native, "tools/chunkimage/mkchunkimage"), img, "64K", "16K", "7"],
+                       check=True, stdout=subprocess.DEVNULL)
+    exe = os.path.join(out, "Quarnet.exe")
+    subprocess.run([os.path.join(args.native, "tools/packbuild/packbuild"), "pack",
+                    "--exe", os.path.join(args.win64, "station/app/Quarnet.exe"), "--image", image or img,
+                    "--usb", usb or os.path.join(args.win64, "platform/adbusb/AdbWinApi.dll"),
+                    "--devices", devices or os.path.join(ROOT, "station/package/tests/fixtures/DeviceList.dat"),
+                    "--out", exe], check=True, stdout=subprocess.DEVNULL)
+    return out, exe
+
+
+def run_startup_failures(args, work, procs):
+    """Each start-up failure: the box text read from the real box, and exit
+    code 1 once it is closed."""
+    empty = os.path.join(work, "empty")
+    open(empty, "w").close()
+    garbage = os.path.join(work, "garbage.dll")
+    open(garbage, "wb").write(b"MZ" + bytes(range(256)) * 64)
+    cases = []
+
+    folder, exe = pack(args, work, "destroyed")
+    data = bytearray(open(exe, "rb").read())
+    data[-40] ^= 0x5A  # a byte of the body: the CRC no longer fits
+    open(exe, "wb").write(data)
+    cases.append(("damaged package", folder, exe, None, "This file has been destroyed!"))
+
+    folder, exe = pack(args, work, "nodevices", devices=empty)
+    cases.append(("empty device list", folder, exe, None, "Init device list failed!"))
+
+    folder, exe = pack(args, work, "notemp")
+    cases.append(("TEMP not writable", folder, exe, "C:\\no\\such\\folder", "AdbWinApi.dll not find"))
+
+    folder, exe = pack(args, work, "badlib", usb=garbage)
+    cases.append(("library does not load", folder, exe, None, "Load AdbWinApi.dll failed"))
+
+    # A loadable module without the library's functions (a program file).
+    folder, exe = pack(args, work, "noexports", usb=os.path.join(args.win64, "tools/stationrun/stationctl.exe"))
+    cases.append(("library without its functions", folder, exe, None, "Load AdbWinApi.dll failed"))
+
+    folder, exe = pack(args, work, "longurl")
+    open(os.path.join(folder, "MES.ini"), "w", newline="").write(
+        "[MES_Interface]\r\nIsConnect=1\r\nURLAddress=http://127.0.0.1:1/%s\r\n" % ("u" * 300))
+    cases.append(("MES URL too long", folder, exe, None, "Init MES Failed\n"))
+
+    problems = []
+    for what, folder, exe, temp, want in cases:
+        env = dict(os.environ)
+        env["WINEDEBUG"] = "-all"
+        if temp:
+            cmd = [os.path.join(ROOT, "scripts/wine-run"), "cmd", "/c", "set TEMP=%s&& Quarnet.exe" % temp]
+        else:
+            cmd = [os.path.join(ROOT, "scripts/wine-run"), exe]
+        station = procs.start(cmd, cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        code, text = ctl(args, "box", "60")
+        text = text.replace("\r\n", "\n")  # the box shows line ends as CR LF
+        try:
+            status = station.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            status = None
+        ok = code == 0 and status == 1 and (text == want if not want.endswith("\n") else
+                                            text.startswith(want) and len(text) > len(want))
+        log("%-32s box %-40r exit code %s  %s" % (what, text[:40], status, "ok" if ok else "WRONG"))
+        if not ok:
+            problems.append(what)
+    if problems:
+        raise Failure("start-up failures: " + ", ".join(problems))
+    return 0
+
+
 def run(args, work, procs):
+    if args.mode == "startup":
+        return run_startup_failures(args, work, procs)
     store = None if args.mode == "bench" else os.path.join(work, "store")
     if store:
         os.makedirs(store)
