@@ -567,6 +567,17 @@ def run(args, work, procs):
 
 def check_e2e(args, work, sim, mes, station, serials, slot_of, progress, expected, sw, sh, chunks):
     problems = []
+    # Enter and Escape do nothing; the about box opens from the system menu
+    # and closes with its OK button.
+    code, _ = ctl(args, "keys")
+    time.sleep(1.5)
+    if code != 0 or not station.alive():
+        problems.append("Enter/Escape closed the station")
+    code, caption = ctl(args, "about")
+    if code != 0 or caption != "\u5173\u4e8e Quarnet":
+        problems.append("about box: code %d caption %r" % (code, caption))
+    else:
+        log("about box %r opened from the system menu and closed with OK" % caption)
     for s in serials:
         steps = progress.get(slot_of[s], [])
         if len(steps) < 10 or steps != sorted(set(steps)) or steps[-1] < 99:
