@@ -286,6 +286,30 @@ class Station:
                                 stdout=open(os.path.join(work, "station.out"), "w"),
                                 stderr=open(self.debug, "w"))
 
+    def windows_pid(self):
+        """The Linux process that runs the packed program (found by its
+        path, which is unique to this run), or the launcher's."""
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit():
+                    continue
+                try:
+                    cmd = open("/proc/%s/cmdline" % entry, "rb").read()
+                except OSError:
+                    continue
+                first = cmd.split(b"\0")[0].rstrip()
+                # Wine shows the program's own process by its Windows path.
+                if first.endswith(b"Quarnet.exe") and b":\\" in first:
+                    try:
+                        cwd = os.readlink("/proc/%s/cwd" % entry)
+                    except OSError:
+                        continue
+                    if cwd == self.work:
+                        return int(entry)
+            time.sleep(0.2)
+        return self.proc.pid
+
     def alive(self):
         return self.proc.poll() is None
 
@@ -306,6 +330,21 @@ def ctl(args, *words):
     r = subprocess.run([os.path.join(ROOT, "scripts/wine-run"), os.path.join(args.win64, "tools/stationrun/stationctl.exe")]
                        + list(words), env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
     return r.returncode, r.stdout.decode("utf-8", errors="replace")
+
+
+def thread_cpu(pid):
+    """(CPU seconds of the process's first thread, which runs the window's
+    message loop under Wine; CPU seconds of the whole process), or None."""
+    tick = os.sysconf("SC_CLK_TCK")
+
+    def stat(path):
+        fields = open(path).read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / tick
+
+    try:
+        return stat("/proc/%d/task/%d/stat" % (pid, pid)), stat("/proc/%d/stat" % pid)
+    except (OSError, IndexError, ValueError):
+        return None
 
 
 def wait_until(what, seconds, check, station=None, step=0.5):
@@ -477,9 +516,12 @@ def run(args, work, procs):
             return True
         return int(p.get("flashes", 0)) >= chunks
 
+    win_pid = station.windows_pid()
+    cpu0 = thread_cpu(win_pid)
     t0 = time.time()
     wait_until("every phone flashed", args.timeout, lambda: all(done(s) for s in serials), station)
     flash_seconds = time.time() - t0
+    cpu1 = thread_cpu(win_pid)
     # The last flash:raw answered; the worker then marks its cell and, with
     # the MES on, reports COMPLETE.
     expected = {}
@@ -519,6 +561,11 @@ def run(args, work, procs):
         outcome = "FAIL" if colours[slot] == RED else ("SUCCESS" if colours[slot] == GREEN else "?")
         steps = progress.get(slot, [])
         same = "-"
+        if not store and outcome == "SUCCESS":
+            stored = int(sim.phones()[s].get("stored", -1))
+            same = "all %d bytes" % stored if stored == image_size else "LENGTH %d" % stored
+            if stored != image_size:
+                report_ok = False
         if store and outcome == "SUCCESS":
             stored = os.path.join(store, s + ".bin")
             same = "byte for byte" if os.path.exists(stored) and filecmp.cmp(stored, station.image, shallow=False) \
@@ -531,10 +578,14 @@ def run(args, work, procs):
 
     if args.mode == "bench":
         total = image_size * len(serials)
-        log("aggregate: %.1f MB/s (%d phones x %d bytes in %.1f s from first READY to last flash)"
+        log("station aggregate: %.1f MB/s (%d phones x %d bytes in %.1f s, start-up to last flash)"
             % (total / flash_seconds / 1e6, len(serials), image_size, flash_seconds))
+        if cpu0 and cpu1:
+            log("window thread CPU: %.1f s of %.1f s (%.0f %%); whole process %.1f s (%.0f %% of one core)"
+                % (cpu1[0] - cpu0[0], flash_seconds, 100 * (cpu1[0] - cpu0[0]) / flash_seconds,
+                   cpu1[1] - cpu0[1], 100 * (cpu1[1] - cpu0[1]) / flash_seconds))
         status = station.close()
-        return 0 if status == 0 else 1
+        return 0 if status == 0 and report_ok else 1
 
     problems = []
     if not report_ok:
