@@ -560,6 +560,12 @@ TEST_F(WorkerRoad, FourPhonesTwoFailTwoSucceedByteExact) {
   // The FAIL reply ends that phone after its first chunk; nothing is retried.
   EXPECT_EQ(control.Log("FOUR2"), (Strings{"oem device-info", "erase:all", "download:" + Hex8(3u * 1024 * 1024 + 20),
                                            "flash:raw"}));
+  // The unplugged phone went during its first download.
+  const Strings gone = control.Log("FOUR3");
+  ASSERT_GE(gone.size(), 4u);
+  EXPECT_EQ(Strings(gone.begin(), gone.begin() + 3),
+            (Strings{"oem device-info", "erase:all", "download:" + Hex8(3u * 1024 * 1024 + 20)}));
+  EXPECT_EQ(gone[3], "! unplugged");
   EXPECT_TRUE(Boxes().empty());
 }
 
