@@ -662,7 +662,16 @@ def check_e2e(args, work, sim, mes, station, serials, slot_of, progress, expecte
     log("replugged %s: flashed again (%d flashes before the reset)" % (victim, sessions_before))
     if mes:
         imei = sim.phones()[victim].get("imei", "")
-        kinds = [k for k, i in mes.requests() if i.endswith(imei)]
+
+        def victim_kinds():
+            return [k for k, i in mes.requests() if i.endswith(imei)]
+
+        # COMPLETE follows the SUCCESS on the screen.
+        try:
+            wait_until("the replugged phone's MES requests", 30, lambda: len(victim_kinds()) >= 4, station)
+        except Failure:
+            pass
+        kinds = victim_kinds()
         if kinds != ["START", "COMPLETE", "START", "COMPLETE"]:
             problems.append("MES requests for the replugged phone: %s" % kinds)
     return problems
