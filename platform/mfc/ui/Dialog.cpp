@@ -66,6 +66,10 @@ INT_PTR CDialog::DoModal() {
     return -1;
   }
 
+  // A modal dialog is shown whether or not its template says WS_VISIBLE
+  // (the about box's does not), unless it already ended during creation.
+  if (m_inModal && !::IsWindowVisible(hwnd)) ::ShowWindow(hwnd, SW_SHOWNORMAL);
+
   MSG msg;
   while (m_inModal) {
     const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
