@@ -9,8 +9,6 @@
 
 #include <stdio.h>
 
-#include <string>
-
 namespace {
 
 constexpr int kChannels5G[33] = {36,  36,  40,  44,  48,  52,  56,  60,  64,  100, 104, 108, 112, 116, 120, 124, 128,
@@ -29,13 +27,17 @@ void Entry(const char* name) { printf("DIAG BROADCOMM WIFI: %s\n", name); }
 void Run(const char* command) { device::Shell(command); }
 
 // "adb <verb> <source> <destination>" with both caller paths quoted, so
-// that a path stays one word; empty when a path is missing or the command
+// that a path stays one word; false when a path is missing or the command
 // would not fit its buffer.
-std::string TransferCommand(const char* verb, const char* source, const char* destination) {
-  if (!source || !destination) return {};
-  std::string command = std::string("adb ") + verb + " " + ShellQuote(source) + " " + ShellQuote(destination);
-  if (command.size() >= static_cast<size_t>(kWifiCommandSize)) return {};
-  return command;
+bool TransferCommand(char (&command)[kWifiCommandSize], const char* verb, const char* source,
+                     const char* destination) {
+  if (!source || !destination) return false;
+  int used = snprintf(command, sizeof command, "adb %s ", verb);
+  int n = ShellQuote(command + used, sizeof command - used, source);
+  if (n < 0 || used + n + 1 >= kWifiCommandSize) return false;
+  used += n;
+  command[used++] = ' ';
+  return ShellQuote(command + used, sizeof command - used, destination) >= 0;
 }
 
 }  // namespace
@@ -137,20 +139,20 @@ FT_EXPORT int broadcomm_wifi_set_mac_address(const char* /*address*/) {
 FT_EXPORT int broadcomm_wifi_pull_file(const char* source, const char* destination, char* /*buffer*/, int /*size*/,
                                        int /*selector*/, unsigned char* /*end*/) {
   Entry(__func__);
-  std::string transfer = TransferCommand("pull", source, destination);
-  if (transfer.empty()) return -1;
+  char transfer[kWifiCommandSize];
+  if (!TransferCommand(transfer, "pull", source, destination)) return -1;
   Run("adb shell");
-  Run(transfer.c_str());
+  Run(transfer);
   return 0;
 }
 
 FT_EXPORT int broadcomm_wifi_push_file(const char* source, const char* destination, const char* /*data*/,
                                        int /*sequence*/, int /*length*/, char /*command*/) {
   Entry(__func__);
-  std::string transfer = TransferCommand("push", source, destination);
-  if (transfer.empty()) return -1;
+  char transfer[kWifiCommandSize];
+  if (!TransferCommand(transfer, "push", source, destination)) return -1;
   Run("adb shell");
   Run("set property:persist.secret.root");
-  Run(transfer.c_str());
+  Run(transfer);
   return 0;
 }

@@ -10,8 +10,9 @@ extern "C" int fm_get_frequent(void);
 
 namespace {
 
-// The phone's FM radio application, as package/activity.
-constexpr char kFmRadioComponent[] = "com.android.fmradio/.FmMainActivity";
+// The phone's FM radio application, as package/activity (a build setting,
+// checked to be a plain component name).
+constexpr char kFmRadioComponent[] = QN_FM_RADIO_COMPONENT;
 
 void InjectKey(int code) {
   char command[32];

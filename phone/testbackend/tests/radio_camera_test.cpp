@@ -161,7 +161,7 @@ TEST(Bluetooth, ListStopsAtTheOutputCapacity) {
 TEST(FmRadio, StepsInjectTheirKeys) {
   testkit::SeamTrace trace;
   std::vector<Case> cases = {
-      {"open", ft_cit_fm_open, {"setprop fm.ft-test-enable true", "am start -n com.android.fmradio/.FmMainActivity"}, 0},
+      {"open", ft_cit_fm_open, {"setprop fm.ft-test-enable true", std::string("am start -n ") + QN_FM_RADIO_COMPONENT}, 0},
       {"close", ft_cit_fm_close, {"setprop fm.ft-test-enable false", "input keyevent 9"}, 0},
       {"audio", ft_cit_fm_audio_device, {"input keyevent 8"}, 0},
   };

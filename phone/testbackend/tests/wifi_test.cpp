@@ -306,7 +306,14 @@ TEST_F(Wifi, SecondBackEndCommands) {
        [] { return broadcomm_wifi_push_file("a; reboot", "it's $(x)", nullptr, 0, 0, 0); },
        {"adb shell", "set property:persist.secret.root", "adb push 'a; reboot' 'it'\\''s $(x)'"}, 0},
       {"broadcomm_wifi_pull_file",
-       [] { return broadcomm_wifi_pull_file(std::string(90, 'p').c_str(), "/d", nullptr, 0, 0, nullptr); }, {}, -1},
+       [] { return broadcomm_wifi_pull_file(std::string(83, 'p').c_str(), "/d", nullptr, 0, 0, nullptr); },
+       {"adb shell", "adb pull '" + std::string(83, 'p') + "' '/d'"}, 0},
+      {"broadcomm_wifi_pull_file",
+       [] { return broadcomm_wifi_pull_file(std::string(84, 'p').c_str(), "/d", nullptr, 0, 0, nullptr); }, {}, -1},
+      {"broadcomm_wifi_pull_file",
+       [] { return broadcomm_wifi_pull_file("/d", std::string(84, 'p').c_str(), nullptr, 0, 0, nullptr); }, {}, -1},
+      {"broadcomm_wifi_pull_file",
+       [] { return broadcomm_wifi_pull_file(std::string(200, '\'').c_str(), "/d", nullptr, 0, 0, nullptr); }, {}, -1},
       {"broadcomm_wifi_push_file", [] { return broadcomm_wifi_push_file(nullptr, "/d", nullptr, 0, 0, 0); }, {}, -1},
   };
   for (auto& c : cases) {
