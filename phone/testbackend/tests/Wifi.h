@@ -6,6 +6,7 @@ typedef void (*wifi_entry)(void);
 extern wifi_entry wifi_driver_handler[13];
 extern int s_wifi_mode, s_wifi_channel, s_wifi_power_level, tx_set_status;
 extern float s_wifi_rate;
+extern char s_wifi_tx_kind[8];
 extern unsigned char s_wifi_push_seq;
 extern int s_wifi_pull_offset;
 

@@ -27,6 +27,7 @@ void ResetSettings() {
   s_wifi_mode = s_wifi_channel = s_wifi_power_level = tx_set_status = 0;
   s_wifi_rate = 0;
   s_wifi_push_seq = 0;
+  s_wifi_tx_kind[0] = 0;
   s_wifi_pull_offset = 0;
 }
 
