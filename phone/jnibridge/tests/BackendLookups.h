@@ -1,6 +1,5 @@
 // The 17 lookups of native_Init in their order, and the lines it should
-// log for the real backend: the six names it never exports, plus any name
-// whose step this build of the backend does not have yet.
+// log for the real backend: the six names it never exports.
 #pragma once
 
 #include <dlfcn.h>

@@ -71,7 +71,11 @@ TEST_F(Binding, RealBackendMissesExactlyItsAbsentNamesInOrder) {
   EXPECT_EQ(log.Texts(), RealBackendInitLines(LibraryInRoot(), &absent));
   auto entries = BoundEntries();
   ASSERT_EQ(absent.size(), entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i] == nullptr, absent[i]) << kLookups[i].name;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i] == nullptr, absent[i]) << kLookups[i].name;
+    // The backend is complete: only the names it never exports are missed.
+    EXPECT_EQ(absent[i], kLookups[i].neverExported) << kLookups[i].name;
+  }
 }
 
 TEST_F(Binding, RealBackendLightsTheBacklightThroughItsEntry) {

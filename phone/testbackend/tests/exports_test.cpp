@@ -46,6 +46,26 @@ const char* const kSteps[] = {
     "ft_cit_mmc_test", "memory_test", "ft_cit_mem_test", "rtc_open", "rtc_close", "rtc_set_time", "rtc_get_time",
     "ft_cit_rtc_set", "ft_cit_rtc_get", "ft_cit_fill_rtc", "ft_cit_poweroff", "ft_cit_restart", "ft_cit_recover",
     "ft_cit_sprsimcard_detect", "ft_cit_sprsimcard_test", "ft_cit_cardslot_exchange_off", "ft_cit_cardslot_exchange_on",
+    "wifi_init", "wifi_open", "wifi_close", "wifi_scan_ssid", "wifi_tx_set", "wifi_tx_start", "wifi_tx_stop",
+    "wifi_rx_set", "wifi_rx_report", "wifi_get_version", "wifi_set_mac_address", "wifi_pull_file",
+    "wifi_push_file", "atheros_wifi_init", "atheros_wifi_open", "atheros_wifi_close",
+    "atheros_wifi_scan_ssid", "atheros_wifi_tx_set", "atheros_wifi_tx_start", "atheros_wifi_tx_stop",
+    "atheros_wifi_rx_set", "atheros_wifi_rx_report", "atheros_wifi_get_version",
+    "atheros_wifi_set_mac_address", "atheros_wifi_pull_file", "atheros_wifi_push_file", "broadcomm_wifi_init",
+    "broadcomm_wifi_open", "broadcomm_wifi_close", "broadcomm_wifi_scan_ssid", "broadcomm_wifi_tx_set",
+    "broadcomm_wifi_tx_start", "broadcomm_wifi_tx_stop", "broadcomm_wifi_rx_set", "broadcomm_wifi_rx_report",
+    "broadcomm_wifi_get_version", "broadcomm_wifi_set_mac_address", "broadcomm_wifi_pull_file",
+    "broadcomm_wifi_push_file", "wifi_driver_handler", "s_wifi_mode", "s_wifi_channel", "s_wifi_power_level",
+    "s_wifi_rate", "tx_set_status", "ft_cit_bt_open", "ft_cit_bt_close", "ft_cit_bt_enter_test_mode",
+    "ft_cit_bt_enter_discoverable_mode", "ft_cit_bt_tx_start", "ft_cit_bt_cw", "ft_cit_bt_tx_stop",
+    "ft_cit_bt_search", "ft_cit_bt_read_addr", "bt_open", "bt_close", "bt_enter_test_mode",
+    "bt_enter_discover_mode", "bt_tx_start", "bt_cw_start", "bt_tx_stop", "bt_search", "bt_read_addr",
+    "ft_cit_fm_open", "ft_cit_fm_close", "ft_cit_fm_audio_device", "ft_cit_fm_set_frequency",
+    "ft_cit_fm_adjust_volume", "ft_cit_fm_get_frequency", "fm_open", "fm_close", "fm_audio_device",
+    "fm_set_frequent", "fm_adjust_volume", "ft_cit_camera_start_preview", "ft_cit_camera_start_preview1",
+    "ft_cit_camera_stop_preview", "ft_cit_camera_start_autofocus", "ft_cit_camera_take_photo",
+    "ft_cit_camera_take_mtf_photo", "ft_cit_camera_take_blemish_photo", "ft_cit_camera_read_picture",
+    "ft_cit_camera_detect_picture", "ft_cit_camera_delete_picture",
 };
 
 struct Constant {
@@ -103,7 +123,9 @@ TEST(VarnocExports, NameOnlyStepsGiveTheirConstantWhateverTheyArePassed) {
 TEST(VarnocExports, HelpersAndCppNamesStayHidden) {
   Library lib;
   ASSERT_NE(lib.handle, nullptr) << dlerror();
-  for (const char* name : {"ft_read_node", "ft_write_node", "ft_write_node_int", "PTAPI_LED_WriteSelected"})
+  for (const char* name : {"ft_read_node", "ft_write_node", "ft_write_node_int", "PTAPI_LED_WriteSelected",
+                           "wifi_grep_lines", "fp_read_latter", "s_wifi_tx_kind", "s_wifi_push_seq",
+                           "s_wifi_pull_offset"})
     EXPECT_EQ(dlsym(lib.handle, name), nullptr) << name;
   FILE* nm = popen("nm -D --defined-only " VARNOC_PATH, "r");
   ASSERT_NE(nm, nullptr);
@@ -116,4 +138,19 @@ TEST(VarnocExports, HelpersAndCppNamesStayHidden) {
   }
   EXPECT_EQ(pclose(nm), 0);
   EXPECT_GT(code, 50);
+}
+
+// The exported table holds the first back-end's exported functions, slot
+// by slot, so that a caller of the library reaches the same code.
+TEST(VarnocExports, WifiTableHoldsTheFirstBackEnd) {
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  auto table = static_cast<void* const*>(dlsym(lib.handle, "wifi_driver_handler"));
+  ASSERT_NE(table, nullptr);
+  const char* const ops[] = {"init",    "open",      "close",       "scan_ssid",       "tx_set",
+                             "tx_start", "tx_stop",  "rx_set",      "rx_report",       "get_version",
+                             "set_mac_address", "pull_file", "push_file"};
+  for (int i = 0; i < 13; ++i) {
+    EXPECT_EQ(table[i], dlsym(lib.handle, (std::string("atheros_wifi_") + ops[i]).c_str())) << ops[i];
+  }
 }
