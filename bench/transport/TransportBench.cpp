@@ -181,7 +181,7 @@ RunResult RunPlain(int phones, const std::vector<unsigned char>& image, uint32_t
   for (int i = 1; i <= phones; ++i) {
     senders.emplace_back([&, i] {
       PlainPhone p;
-      if (!p.Open("\\\\?\\usb#vid_18d1&pid_d00d#" + Serial(i) + "#{f72fe0d4-cbcb-407d-8814-9ed673d0dd6b}")) return;
+      if (!p.Open("\\\\?\\usb#vid_2b4c&pid_1e0a#" + Serial(i) + "#{f72fe0d4-cbcb-407d-8814-9ed673d0dd6b}")) return;
       if (!p.Command("erase:all", "OKAY")) return;
       const int walked = phonesim::WalkChunks(image, [&](const unsigned char* chunk, uint32_t length) {
         char command[32];

@@ -35,8 +35,8 @@ struct Phone {
   std::string name;  // Windows form, as the library lists it
   std::string imei;
   std::string memory;  // "4+4", "4+6" or "" (no memory line)
-  uint16_t vid = 0x18d1;
-  uint16_t pid = 0xd00d;
+  uint16_t vid = 0x2b4c;
+  uint16_t pid = 0x1e0a;
   int endpoints = 2;
   bool plugged = true;
   Faults faults;

@@ -249,7 +249,7 @@ def read_debug(path):
 
 
 def serial_of(name):
-    # \\?\usb#vid_18d1&pid_d00d#SERIAL#{...}
+    # \\?\usb#vid_2b4c&pid_1e0a#SERIAL#{...}
     parts = name.split("#")
     return parts[2] if len(parts) > 2 else name
 

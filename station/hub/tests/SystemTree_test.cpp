@@ -13,7 +13,7 @@ TEST(SystemDeviceTree, FindsNoHubsAndLeavesSlotsAtZero) {
   EXPECT_GE(hubs, 0);
   EXPECT_LE(hubs, kMaxHubs);
   int port = 0;
-  HubSlotView slot{true, "\\\\?\\usb#vid_18d1&pid_d00d#none#{f72fe0d4-cbcb-407d-8814-9ed673d0dd6b}", 1, &port};
+  HubSlotView slot{true, "\\\\?\\usb#vid_2b4c&pid_1e0a#none#{f72fe0d4-cbcb-407d-8814-9ed673d0dd6b}", 1, &port};
   AssignPortNumbers(&slot, 1);
   EXPECT_EQ(port, 0);
   EXPECT_EQ(GetHubPortCount("USB\\VID_05E3&PID_0608\\NONE"), 0);

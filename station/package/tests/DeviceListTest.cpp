@@ -40,7 +40,7 @@ struct IdCase {
 
 TEST(ParseDeviceList, MalformedTextsStayInsideAndReturnOne) {
   const IdCase cases[] = {
-      {"USB\\Vid_18d1&Pid_d00d", 0x18d1, 0xd00d},
+      {"USB\\Vid_2b4c&Pid_1e0a", 0x2b4c, 0x1e0a},
       {"no ids here", 0, 0},
       {"Pid_0001 only", 0, 0x0001},
       {"Vid_12", 0, 0},            // too short, at the very end

@@ -88,8 +88,8 @@ bool ADBAPI_CALL Serial(ADBAPIHANDLE h, void* buffer, uint32_t* size, bool) {
 bool ADBAPI_CALL DeviceDesc(ADBAPIHANDLE h, AdbUsbDeviceDescriptor* d) {
   if (!Of(h)) return Fail(ERROR_INVALID_HANDLE);
   std::memset(d, 0, sizeof *d);
-  d->idVendor = 0x18d1;
-  d->idProduct = 0xd00d;
+  d->idVendor = 0x2b4c;
+  d->idProduct = 0x1e0a;
   return true;
 }
 
@@ -164,7 +164,7 @@ void Reset() { g_lib = Library(); }
 Interface& AddPhone(const std::string& serial, int endpoints) {
   Interface f;
   f.serial = serial;
-  f.name = "\\\\?\\usb#vid_18d1&pid_d00d#" + serial + "#{f72fe0d4-cbcb-407d-8814-9ed673d0dd6b}";
+  f.name = "\\\\?\\usb#vid_2b4c&pid_1e0a#" + serial + "#{f72fe0d4-cbcb-407d-8814-9ed673d0dd6b}";
   f.endpoints = endpoints;
   g_lib.interfaces.push_back(f);
   return g_lib.interfaces.back();

@@ -43,7 +43,7 @@ struct Library {
 // The library the fake functions act on; Reset() empties it.
 Library& State();
 void Reset();
-// Adds a present interface named "\\?\usb#vid_18d1&pid_d00d#<serial>#{...}".
+// Adds a present interface named "\\?\usb#vid_2b4c&pid_1e0a#<serial>#{...}".
 Interface& AddPhone(const std::string& serial, int endpoints = 2);
 // The bound table.
 AdbUsbApi Table();

@@ -113,9 +113,9 @@ TEST_F(StationOverSim, EnumeratesFourPhonesWithSerialAndDescriptors) {
   ASSERT_EQ(g_seen.size(), 4u);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(std::string(PortSlots()[i].name),
-              "\\\\?\\usb#vid_18d1&pid_d00d#ENUM" + std::to_string(i + 1) + "#{f72fe0d4-cbcb-407d-8814-9ed673d0dd6b}");
+              "\\\\?\\usb#vid_2b4c&pid_1e0a#ENUM" + std::to_string(i + 1) + "#{f72fe0d4-cbcb-407d-8814-9ed673d0dd6b}");
     EXPECT_EQ(std::string(g_seen[i].serialNumber), "ENUM" + std::to_string(i + 1));
-    EXPECT_EQ(g_seen[i].vendorId, 0x18d1);
+    EXPECT_EQ(g_seen[i].vendorId, 0x2b4c);
     EXPECT_EQ(g_seen[i].interfaceClass, 0xff);
   }
   // A second scan opens nothing new and drops nothing.
@@ -335,7 +335,7 @@ TEST_F(StationOverSim, LibraryKeepsTheContractTheStationRelieson) {
   const AdbWideChar* name = reinterpret_cast<const AdbWideChar*>(reinterpret_cast<const char*>(buffer) + 20);
   std::string narrow;
   for (size_t k = 0; name[k]; ++k) narrow.push_back(static_cast<char>(name[k]));
-  EXPECT_EQ(narrow, "\\\\?\\usb#vid_18d1&pid_d00d#LIB1#{f72fe0d4-cbcb-407d-8814-9ed673d0dd6b}");
+  EXPECT_EQ(narrow, "\\\\?\\usb#vid_2b4c&pid_1e0a#LIB1#{f72fe0d4-cbcb-407d-8814-9ed673d0dd6b}");
   size = sizeof buffer;
   EXPECT_FALSE(api.AdbNextInterface(e, info, &size)) << "one phone only";
   EXPECT_TRUE(api.AdbCloseHandle(e));

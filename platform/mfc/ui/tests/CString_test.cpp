@@ -26,10 +26,10 @@ TEST(CString, ConcatenationAndComparison) {
 }
 
 TEST(CString, PathLikeEdits) {
-  CString id("USB\\VID_18D1&PID_D00D\\ABC");
+  CString id("USB\\VID_2B4C&PID_1E0A\\ABC");
   id.MakeLower();
   EXPECT_EQ(id.Replace('\\', '#'), 2);
-  EXPECT_STREQ(id, "usb#vid_18d1&pid_d00d#abc");
+  EXPECT_STREQ(id, "usb#vid_2b4c&pid_1e0a#abc");
   EXPECT_EQ(id.Find("pid_"), 13);
   EXPECT_EQ(id.Find("pid_", 14), -1);
   EXPECT_EQ(id.Find('#', 4), 21);
