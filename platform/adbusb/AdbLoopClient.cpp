@@ -371,6 +371,25 @@ ADBUSB_EXPORT ADBAPIHANDLE ADBAPI_CALL AdbOpenDefaultBulkWriteEndpoint(ADBAPIHAN
   return OpenEndpoint(adb_interface, Kind::kWriteEp);
 }
 
+// Common start of a transfer: the endpoint of the right kind, a buffer for a
+// non-empty transfer, a phone that has not gone. Clears the count out.
+static Connection* TransferConnection(ADBAPIHANDLE endpoint, Kind kind, const void* buffer, uint32_t bytes,
+                                      uint32_t* countOut) {
+  EndpointHandle* e = As<EndpointHandle>(endpoint, kind);
+  if (!e) return nullptr;
+  if (countOut) *countOut = 0;
+  if (!buffer && bytes) {
+    SetLastErrorCode(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  Connection& c = *e->connection;
+  if (c.broken) {
+    SetLastErrorCode(kGoneError);
+    return nullptr;
+  }
+  return &c;
+}
+
 // Waits for more bytes of a read; on a timeout (error 121) or a closed
 // connection (the phone has gone) sets the error and returns false.
 static bool FillForRead(Connection& c, uint64_t deadline) {
@@ -389,18 +408,9 @@ static bool FillForRead(Connection& c, uint64_t deadline) {
 
 ADBUSB_EXPORT bool ADBAPI_CALL AdbReadEndpointSync(ADBAPIHANDLE endpoint, void* buffer, uint32_t bytes_to_read,
                                                    uint32_t* bytes_read, uint32_t timeout_ms) {
-  EndpointHandle* e = As<EndpointHandle>(endpoint, Kind::kReadEp);
-  if (!e) return false;
-  if (bytes_read) *bytes_read = 0;
-  if (!buffer && bytes_to_read) {
-    SetLastErrorCode(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  Connection& c = *e->connection;
-  if (c.broken) {
-    SetLastErrorCode(kGoneError);
-    return false;
-  }
+  Connection* live = TransferConnection(endpoint, Kind::kReadEp, buffer, bytes_to_read, bytes_read);
+  if (!live) return false;
+  Connection& c = *live;
   if (const uint32_t error = c.Flush(timeout_ms ? timeout_ms : UINT32_MAX)) {
     SetLastErrorCode(error);
     return false;
@@ -431,18 +441,9 @@ ADBUSB_EXPORT bool ADBAPI_CALL AdbReadEndpointSync(ADBAPIHANDLE endpoint, void* 
 
 ADBUSB_EXPORT bool ADBAPI_CALL AdbWriteEndpointSync(ADBAPIHANDLE endpoint, void* buffer, uint32_t bytes_to_write,
                                                     uint32_t* bytes_written, uint32_t timeout_ms) {
-  EndpointHandle* e = As<EndpointHandle>(endpoint, Kind::kWriteEp);
-  if (!e) return false;
-  if (bytes_written) *bytes_written = 0;
-  if (!buffer && bytes_to_write) {
-    SetLastErrorCode(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  Connection& c = *e->connection;
-  if (c.broken) {
-    SetLastErrorCode(kGoneError);
-    return false;
-  }
+  Connection* live = TransferConnection(endpoint, Kind::kWriteEp, buffer, bytes_to_write, bytes_written);
+  if (!live) return false;
+  Connection& c = *live;
   const uint32_t timeout = timeout_ms ? timeout_ms : UINT32_MAX;
   if (c.out.empty()) {
     try {
