@@ -36,6 +36,20 @@ const char* Dotted(uint32_t addr) {
   return inet_ntoa(a);
 }
 
+// One route request on a throw-away socket; failures are logged with the
+// caller's texts.
+void RouteRequest(unsigned long request, struct rtentry* rt, const char* socketFail, const char* ioctlFail) {
+  int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) {
+    TLOGE(socketFail, strerror(errno));
+    return;
+  }
+  if (ioctl(s, request, rt) < 0) {
+    TLOGE(ioctlFail, strerror(errno));
+  }
+  close(s);
+}
+
 bool SkipLine(FILE* f) {
   int c;
   while ((c = fgetc(f)) != EOF) {
@@ -117,15 +131,8 @@ void tarvoNetAddRoute(const char* ifName, const RouteInfo* route, int isNet) {
     rt.rt_flags |= RTF_GATEWAY;
     SetInAddr(&rt.rt_gateway, route->gateway);
   }
-  int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (s < 0) {
-    TLOGE("[tollan-net] tarvoNetAddRoute() socket wong errstr=%s", strerror(errno));
-    return;
-  }
-  if (ioctl(s, SIOCADDRT, &rt) < 0) {
-    TLOGE("[tollan-net] tarvoNetAddRoute() ioctl wong, errstr=%s", strerror(errno));
-  }
-  close(s);
+  RouteRequest(SIOCADDRT, &rt, "[tollan-net] tarvoNetAddRoute() socket wong errstr=%s",
+               "[tollan-net] tarvoNetAddRoute() ioctl wong, errstr=%s");
 }
 
 void tarvoNetDelRoute(const char* ifName, const RouteInfo* route) {
@@ -140,15 +147,8 @@ void tarvoNetDelRoute(const char* ifName, const RouteInfo* route) {
   rt.rt_flags = route->flags;
   rt.rt_metric = route->metric;
   rt.rt_dev = dev;
-  int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (s < 0) {
-    TLOGE("[tollan-net] tarvoNetDelRoute() socket wong errstr=%s", strerror(errno));
-    return;
-  }
-  if (ioctl(s, SIOCDELRT, &rt) < 0) {
-    TLOGE("[tollan-net] tarvoNetDelRoute() ioctl wong errstr=%s", strerror(errno));
-  }
-  close(s);
+  RouteRequest(SIOCDELRT, &rt, "[tollan-net] tarvoNetDelRoute() socket wong errstr=%s",
+               "[tollan-net] tarvoNetDelRoute() ioctl wong errstr=%s");
 }
 
 void tarvoNetAddHostRoute(const char* ifName, uint32_t addr, uint32_t gateway) {

@@ -17,11 +17,11 @@ int tarvoUtilStartCycleTimer(int value, int periodMs, TarvoTimer* timer, TarvoTi
     return 0;
   }
   *timer = id;
-  struct itimerspec spec;
-  spec.it_value.tv_sec = periodMs / 1000;
-  spec.it_value.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000L;
-  spec.it_interval = spec.it_value;
-  if (timer_settime(id, 0, &spec, nullptr) != 0) {
+  struct itimerspec period;
+  period.it_value.tv_sec = periodMs / 1000;
+  period.it_value.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000L;
+  period.it_interval = period.it_value;
+  if (timer_settime(id, 0, &period, nullptr) != 0) {
     TLOGE("[tollan-util] tarvoUtilStartCycleTimer() fail, set timer wrong err=%s", strerror(errno));
     return 0;
   }
