@@ -105,17 +105,7 @@ double SendMessageCeiling(HWND window, int threads, int ms) {
 int main(int argc, char** argv) {
   uint32_t mib = 256;
   std::vector<int> counts = {1, 16};
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--mib") && i + 1 < argc) {
-      mib = static_cast<uint32_t>(std::atoi(argv[++i]));
-    } else if (!std::strcmp(argv[i], "--phones") && i + 1 < argc) {
-      counts.clear();
-      for (char* t = std::strtok(argv[++i], ","); t; t = std::strtok(nullptr, ",")) counts.push_back(std::atoi(t));
-    } else {
-      std::fprintf(stderr, "usage: %s [--mib N] [--phones 1,16]\n", argv[0]);
-      return 2;
-    }
-  }
+  if (!bench::ParseArgs(argc, argv, &mib, &counts)) return 2;
   if (!phonesim::BindStandInLibrary()) {
     std::fprintf(stderr, "cannot load AdbWinApi.dll\n");
     return 1;

@@ -218,4 +218,19 @@ void PrintRow(const char* label, int phones, const RunResult& r) {
               r.seconds, r.MegabytesPerSecond(), r.MegabytesPerSecond() / phones);
 }
 
+bool ParseArgs(int argc, char** argv, uint32_t* mib, std::vector<int>* counts) {
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--mib") && i + 1 < argc) {
+      *mib = static_cast<uint32_t>(std::atoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--phones") && i + 1 < argc) {
+      counts->clear();
+      for (char* t = std::strtok(argv[++i], ","); t; t = std::strtok(nullptr, ",")) counts->push_back(std::atoi(t));
+    } else {
+      std::fprintf(stderr, "usage: %s [--mib N] [--phones 1,16]\n", argv[0]);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace bench

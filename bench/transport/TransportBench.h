@@ -35,4 +35,8 @@ std::vector<unsigned char> BenchImage(uint32_t mib);
 
 void PrintRow(const char* label, int phones, const RunResult& r);
 
+// "--mib N" and "--phones 1,16"; prints the usage and returns false on
+// anything else.
+bool ParseArgs(int argc, char** argv, uint32_t* mib, std::vector<int>* counts);
+
 }  // namespace bench
