@@ -46,16 +46,8 @@ void PtyModem::LinkAt(const TestRoot& root, const std::string& fixedPath) const 
 void PtyModem::Reply(const std::string& bytes) const {
   int queued = 0;
   ioctl(slave_, FIONREAD, &queued);
-  size_t off = 0;
+  Answer(bytes);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (off < bytes.size() && std::chrono::steady_clock::now() < deadline) {
-    ssize_t n = write(master_, bytes.data() + off, bytes.size() - off);
-    if (n > 0) {
-      off += static_cast<size_t>(n);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
   const int want = queued + static_cast<int>(bytes.size());
   while (std::chrono::steady_clock::now() < deadline) {
     int now = 0;
