@@ -1,8 +1,14 @@
-# qn_add_fuzz(NAME name SOURCES ... [LIBS ...])
+# qn_add_fuzz(NAME name SOURCES ... [LIBS ...] [SEED_DIRS ...]
+#             [SEED_SOURCES ... [SEED_LIBS ...]])
 # One fuzz target: a source that defines LLVMFuzzerTestOneInput (and, if it
 # needs one, LLVMFuzzerInitialize). Its inputs live beside it:
 #   corpus/<name>/  seeds, from the component's own fixtures (required)
 #   repro/<name>/   minimised reproducers of every finding (optional)
+# SEED_DIRS adds fixture folders of the component's tests as they stand.
+# Seeds too large to commit (packed packages, chunk images) come from a seed
+# maker: SEED_SOURCES build <name>_seeds, run at build time as
+# `<name>_seeds DIR`, which writes its seeds into DIR
+# (build tree: <target dir>/seeds/<name>/).
 # - fuzz preset (QN_FUZZ, clang): a libFuzzer executable, built by the
 #   fuzz_all target and run by scripts/fuzz from the manifest fuzz-targets.txt;
 # - sanitizer preset (QN_SANITIZE with g++): <name>_replay, a CTest that runs
@@ -25,28 +31,68 @@ if(QN_FUZZ)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qn_write_fuzz_manifest)
 endif()
 
+# Builds <name>_seeds and the target <name>_seed_files that runs it into
+# `dir`; the caller makes its target depend on it.
+function(_qn_fuzz_seed_maker name dir sources libs)
+  add_executable(${name}_seeds ${sources})
+  target_link_libraries(${name}_seeds PRIVATE ${libs})
+  set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/seeds/${name}.stamp)
+  add_custom_command(OUTPUT ${_stamp}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${name}_seeds ${dir}
+    COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
+    DEPENDS ${name}_seeds
+    COMMENT "Seeds of ${name}")
+  add_custom_target(${name}_seed_files DEPENDS ${_stamp})
+endfunction()
+
 function(qn_add_fuzz)
-  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS;SEED_DIRS;SEED_SOURCES;SEED_LIBS" ${ARGN})
   if(NOT F_NAME OR NOT F_SOURCES)
     message(FATAL_ERROR "qn_add_fuzz: NAME and SOURCES are required")
   endif()
   set(_corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${F_NAME})
   set(_repro ${CMAKE_CURRENT_SOURCE_DIR}/repro/${F_NAME})
+  set(_extra "")
+  foreach(_dir ${F_SEED_DIRS})
+    get_filename_component(_dir ${_dir} ABSOLUTE)
+    if(NOT IS_DIRECTORY ${_dir})
+      message(FATAL_ERROR "fuzz target ${F_NAME}: no seed folder ${_dir}")
+    endif()
+    list(APPEND _extra ${_dir})
+  endforeach()
   if(NOT IS_DIRECTORY ${_corpus})
     message(FATAL_ERROR "fuzz target ${F_NAME}: no seed corpus at ${_corpus}")
+  endif()
+  if(NOT QN_FUZZ AND NOT (QN_SANITIZE AND NOT WIN32))
+    return()
+  endif()
+  if(F_SEED_SOURCES)
+    set(_made ${CMAKE_CURRENT_BINARY_DIR}/seeds/${F_NAME})
+    _qn_fuzz_seed_maker(${F_NAME} ${_made} "${F_SEED_SOURCES}" "${F_SEED_LIBS}")
+    list(APPEND _extra ${_made})
   endif()
   if(QN_FUZZ)
     add_executable(${F_NAME} ${F_SOURCES})
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     add_dependencies(fuzz_all ${F_NAME})
-    # name <tab> executable <tab> seeds <tab> reproducers
+    if(F_SEED_SOURCES)
+      add_dependencies(fuzz_all ${F_NAME}_seed_files)
+    endif()
+    # name <tab> executable <tab> seeds <tab> reproducers <tab> further seed
+    # folders, separated by blanks
+    list(JOIN _extra " " _extra_text)
     set_property(GLOBAL APPEND_STRING PROPERTY QN_FUZZ_MANIFEST
-      "${F_NAME}\t$<TARGET_FILE:${F_NAME}>\t${_corpus}\t${_repro}\n")
-  elseif(QN_SANITIZE AND NOT WIN32)
+      "${F_NAME}\t$<TARGET_FILE:${F_NAME}>\t${_corpus}\t${_repro}\t${_extra_text}\n")
+  else()
     add_executable(${F_NAME}_replay ${F_SOURCES})
     target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS} qn_fuzz_replay_main)
-    add_test(NAME ${F_NAME}_replay COMMAND ${F_NAME}_replay ${_corpus} ${_repro})
+    if(F_SEED_SOURCES)
+      add_dependencies(${F_NAME}_replay ${F_NAME}_seed_files)
+    endif()
+    add_test(NAME ${F_NAME}_replay COMMAND ${F_NAME}_replay ${_corpus} ${_repro} ${_extra})
     set_tests_properties(${F_NAME}_replay PROPERTIES LABELS fuzz-replay TIMEOUT 300)
   endif()
 endfunction()

@@ -1,15 +1,19 @@
 // The folding path, the sliced path and the byte-at-a-time definition agree
-// for any bytes, at every start alignment, and across any split point.
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
-
+// for any bytes, at every start alignment, and across any split point; an
+// entry name's key is the CRC of its bytes from the package start value.
 #include "Crc32.h"
+#include "FuzzCheck.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 using station::Crc32Bytewise;
 using station::Crc32Sliced;
 using station::Crc32Update;
+using station::kPackageCrcStart;
+using station::NameKey;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
@@ -25,12 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t align = 0; align < 16; ++align) {
     uint8_t* p = room.data() + align;
     std::memcpy(p, data, size);
-    if (Crc32Sliced(p, size, start) != want) std::abort();
-    if (Crc32Update(p, size, start) != want) std::abort();
+    FUZZ_CHECK(Crc32Sliced(p, size, start) == want, "sliced path");
+    FUZZ_CHECK(Crc32Update(p, size, start) == want, "dispatching path");
     const uint32_t head = Crc32Update(p, split, start);
-    if (Crc32Update(p + split, size - split, head) != want) std::abort();
+    FUZZ_CHECK(Crc32Update(p + split, size - split, head) == want, "dispatching path across a split");
     const uint32_t head_sliced = Crc32Sliced(p, split, start);
-    if (Crc32Sliced(p + split, size - split, head_sliced) != want) std::abort();
+    FUZZ_CHECK(Crc32Sliced(p + split, size - split, head_sliced) == want, "sliced path across a split");
   }
+  FUZZ_CHECK(Crc32Update(nullptr, size, start) == 0, "no buffer gives 0");
+  const std::string name(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+  FUZZ_CHECK(NameKey(name.c_str()) == Crc32Bytewise(name.data(), name.size(), kPackageCrcStart),
+             "a name's key is the CRC of its bytes");
   return 0;
 }
