@@ -1,5 +1,5 @@
-# qn_add_fuzz(NAME name SOURCES ... [LIBS ...] [SEED_DIRS ...]
-#             [SEED_SOURCES ... [SEED_LIBS ...]])
+# qn_add_fuzz(NAME name SOURCES ... [LIBS ...] [INCLUDES ...] [SEED_DIRS ...]
+#             [SEED_SOURCES ... [SEED_LIBS ...] [SEED_ARGS ...]])
 # One fuzz target: a source that defines LLVMFuzzerTestOneInput (and, if it
 # needs one, LLVMFuzzerInitialize). Its inputs live beside it:
 #   corpus/<name>/  seeds, from the component's own fixtures (required)
@@ -7,7 +7,7 @@
 # SEED_DIRS adds fixture folders of the component's tests as they stand.
 # Seeds too large to commit (packed packages, chunk images) come from a seed
 # maker: SEED_SOURCES build <name>_seeds, run at build time as
-# `<name>_seeds DIR`, which writes its seeds into DIR
+# `<name>_seeds DIR SEED_ARGS...`, which writes its seeds into DIR
 # (build tree: <target dir>/seeds/<name>/).
 # - fuzz preset (QN_FUZZ, clang): a libFuzzer executable, built by the
 #   fuzz_all target and run by scripts/fuzz from the manifest fuzz-targets.txt;
@@ -33,14 +33,14 @@ endif()
 
 # Builds <name>_seeds and the target <name>_seed_files that runs it into
 # `dir`; the caller makes its target depend on it.
-function(_qn_fuzz_seed_maker name dir sources libs)
+function(_qn_fuzz_seed_maker name dir sources libs args)
   add_executable(${name}_seeds ${sources})
   target_link_libraries(${name}_seeds PRIVATE ${libs})
   set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/seeds/${name}.stamp)
   add_custom_command(OUTPUT ${_stamp}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${name}_seeds ${dir}
+    COMMAND ${name}_seeds ${dir} ${args}
     COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
     DEPENDS ${name}_seeds
     COMMENT "Seeds of ${name}")
@@ -48,7 +48,7 @@ function(_qn_fuzz_seed_maker name dir sources libs)
 endfunction()
 
 function(qn_add_fuzz)
-  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS;SEED_DIRS;SEED_SOURCES;SEED_LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS;INCLUDES;SEED_DIRS;SEED_SOURCES;SEED_LIBS;SEED_ARGS" ${ARGN})
   if(NOT F_NAME OR NOT F_SOURCES)
     message(FATAL_ERROR "qn_add_fuzz: NAME and SOURCES are required")
   endif()
@@ -70,12 +70,13 @@ function(qn_add_fuzz)
   endif()
   if(F_SEED_SOURCES)
     set(_made ${CMAKE_CURRENT_BINARY_DIR}/seeds/${F_NAME})
-    _qn_fuzz_seed_maker(${F_NAME} ${_made} "${F_SEED_SOURCES}" "${F_SEED_LIBS}")
+    _qn_fuzz_seed_maker(${F_NAME} ${_made} "${F_SEED_SOURCES}" "${F_SEED_LIBS}" "${F_SEED_ARGS}")
     list(APPEND _extra ${_made})
   endif()
   if(QN_FUZZ)
     add_executable(${F_NAME} ${F_SOURCES})
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    target_include_directories(${F_NAME} PRIVATE ${F_INCLUDES})
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     add_dependencies(fuzz_all ${F_NAME})
     if(F_SEED_SOURCES)
@@ -89,6 +90,7 @@ function(qn_add_fuzz)
   else()
     add_executable(${F_NAME}_replay ${F_SOURCES})
     target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS} qn_fuzz_replay_main)
+    target_include_directories(${F_NAME}_replay PRIVATE ${F_INCLUDES})
     if(F_SEED_SOURCES)
       add_dependencies(${F_NAME}_replay ${F_NAME}_seed_files)
     endif()

@@ -131,6 +131,7 @@ bool ADBAPI_CALL ReadSync(ADBAPIHANDLE h, void* buffer, uint32_t len, uint32_t* 
   const uint32_t n = r.bytes.size() < len ? static_cast<uint32_t>(r.bytes.size()) : len;
   std::memcpy(buffer, r.bytes.data(), n);
   *got = n;
+  f->delivered.push_back(r.bytes.substr(0, n));
   f->reads.pop_front();
   return true;
 }
@@ -142,10 +143,28 @@ bool ADBAPI_CALL WriteSync(ADBAPIHANDLE h, void* buffer, uint32_t len, uint32_t*
   const int call = static_cast<int>(f->writePieces.size());
   f->writePieces.push_back(len);
   f->writeTimeouts.push_back(timeout);
-  if (!f->present || call == f->failWriteAt) return Fail(ERROR_GEN_FAILURE);
-  if (f->writeZero) return true;
-  f->written.append(static_cast<const char*>(buffer), len);
-  *written = len;
+  if (!f->present) return Fail(ERROR_GEN_FAILURE);
+  uint32_t taken = len;
+  uint32_t reported = len;
+  if (!f->writeOutcomes.empty()) {
+    const WriteOutcome o = f->writeOutcomes.front();
+    f->writeOutcomes.pop_front();
+    switch (o.kind) {
+      case WriteOutcome::kAll: break;
+      case WriteOutcome::kNothing: taken = reported = 0; break;
+      case WriteOutcome::kPart: taken = reported = o.part < len ? o.part : (len ? len - 1 : 0); break;
+      case WriteOutcome::kFail: return Fail(ERROR_GEN_FAILURE);
+      case WriteOutcome::kOverReport: reported = len + 1; break;
+    }
+  } else if (call == f->failWriteAt) {
+    return Fail(ERROR_GEN_FAILURE);
+  } else if (f->writeZero) {
+    return true;
+  }
+  const std::string bytes(static_cast<const char*>(buffer), taken);
+  f->written += bytes;
+  *written = reported;
+  if (f->onWrite && taken) f->onWrite(*f, bytes);
   return true;
 }
 
@@ -168,6 +187,16 @@ Interface& AddPhone(const std::string& serial, int endpoints) {
   f.endpoints = endpoints;
   g_lib.interfaces.push_back(f);
   return g_lib.interfaces.back();
+}
+
+void ClearTraffic(Interface& f) {
+  std::deque<Read>().swap(f.reads);
+  std::deque<WriteOutcome>().swap(f.writeOutcomes);
+  std::vector<std::string>().swap(f.delivered);
+  std::string().swap(f.written);
+  std::vector<uint32_t>().swap(f.writePieces);
+  std::vector<uint32_t>().swap(f.writeTimeouts);
+  std::vector<uint32_t>().swap(f.readTimeouts);
 }
 
 AdbUsbApi Table() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ struct Read {
   std::string bytes;
   int timeoutsBefore = 0;  // reads that time out (121) before this one arrives
   uint32_t error = 0;      // non-zero: the read fails with this code
+};
+
+// How one write call ends, when scripted.
+struct WriteOutcome {
+  enum Kind { kAll, kNothing, kPart, kFail, kOverReport };
+  Kind kind = kAll;
+  uint32_t part = 0;  // kPart: bytes taken (fewer than asked)
 };
 
 struct Interface {
@@ -31,6 +39,13 @@ struct Interface {
   int failWriteAt = -1;       // index of the write call that fails (error 31)
   bool writeZero = false;     // writes "succeed" with 0 bytes
   int creates = 0;            // AdbCreateInterfaceByName calls that found it
+  // Outcomes of the next write calls, one each, before the flags above;
+  // kOverReport takes the bytes but reports one more than asked.
+  std::deque<WriteOutcome> writeOutcomes;
+  std::vector<std::string> delivered;  // the bytes of every read, as handed out
+  // Sees the bytes of every write that went through; a simulated phone
+  // answers here by queueing reads.
+  std::function<void(Interface&, const std::string&)> onWrite;
 };
 
 struct Library {
@@ -45,6 +60,9 @@ Library& State();
 void Reset();
 // Adds a present interface named "\\?\usb#vid_2b4c&pid_1e0a#<serial>#{...}".
 Interface& AddPhone(const std::string& serial, int endpoints = 2);
+// Empties an interface's scripts and records (reads, write outcomes, the
+// bytes written, the call logs), releasing their memory.
+void ClearTraffic(Interface& f);
 // The bound table.
 AdbUsbApi Table();
 void* Resolve(const char* name);

@@ -1,8 +1,0 @@
-// Seeds of fuzz_open_package: program files packed by the builder.
-#include "PackedSeeds.h"
-
-int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  packedseeds::WriteSeeds(argv[1], packedseeds::PackedProgramFiles());
-  return 0;
-}
