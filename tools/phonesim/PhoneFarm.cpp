@@ -25,8 +25,19 @@ std::string Rest(const std::vector<std::string>& words, size_t from) {
   return out;
 }
 
+// A boot loader's reply is at most 64 bytes: "OKAY" or "FAIL" and 60 more.
+constexpr size_t kReplyText = 60;
+
+// Text a phone puts into a reply: printable, and short enough for one.
+bool ValidReplyText(const std::string& s) {
+  if (s.size() > kReplyText) return false;
+  for (char c : s)
+    if (c < 0x20 || c > 0x7e) return false;
+  return true;
+}
+
 bool ValidSerial(const std::string& s) {
-  if (s.empty() || s.size() > 64) return false;
+  if (s.empty() || s.size() > kReplyText) return false;
   for (char c : s)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return false;
   return true;
@@ -72,6 +83,7 @@ std::string PhoneFarm::Add(const std::vector<std::string>& w) {
     const std::string& a = w[i];
     long long v = 0;
     if (a.rfind("imei=", 0) == 0) {
+      if (!ValidReplyText(a.substr(5))) return "ERR imei is at most 60 printable characters\n";
       p->imei = a.substr(5);
     } else if (a.rfind("mem=", 0) == 0) {
       const std::string m = a.substr(4);
@@ -179,6 +191,7 @@ std::string PhoneFarm::Execute(const std::string& line) {
       f.stallMs = static_cast<uint32_t>(v);
       f.stallOn = w.size() >= 5 ? w[4] : "*";
     } else if (kind == "fail" && w.size() >= 4) {
+      if (!ValidReplyText(Rest(w, 4))) return "ERR the FAIL text is at most 60 printable characters\n";
       f.failOn = w[3];
       f.failText = Rest(w, 4);
     } else if (kind == "garbage" && w.size() >= 4) {

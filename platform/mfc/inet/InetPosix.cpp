@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,18 @@ const ErrorText kErrorTexts[] = {
 
 [[noreturn]] void Fail(DWORD code) { throw CInternetException(code); }
 
+// Waits for `events` on the socket; a signal that interrupts the wait does
+// not shorten it. True when the socket is ready within the time.
+bool WaitFor(int fd, short events, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, events, 0};
+    const int r = poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    if (r >= 0 || errno != EINTR) return r == 1;
+  }
+}
+
 class Socket {
  public:
   Socket() = default;
@@ -58,10 +71,9 @@ class Socket {
       if (fd < 0) continue;
       int rc = connect(fd, a->ai_addr, a->ai_addrlen);
       if (rc != 0 && errno == EINPROGRESS) {
-        pollfd p{fd, POLLOUT, 0};
         int err = 0;
         socklen_t len = sizeof err;
-        if (poll(&p, 1, kConnectTimeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
+        if (WaitFor(fd, POLLOUT, kConnectTimeoutMs) && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
             err == 0) {
           rc = 0;
         }
@@ -80,8 +92,7 @@ class Socket {
     while (size > 0) {
       ssize_t n = send(fd_, data, size, MSG_NOSIGNAL);
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        pollfd p{fd_, POLLOUT, 0};
-        if (poll(&p, 1, kReceiveTimeoutMs) != 1) Fail(ERROR_INTERNET_TIMEOUT);
+        if (!WaitFor(fd_, POLLOUT, kReceiveTimeoutMs)) Fail(ERROR_INTERNET_TIMEOUT);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -98,8 +109,7 @@ class Socket {
       if (n >= 0) return static_cast<size_t>(n);
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) Fail(ERROR_INTERNET_CONNECTION_ABORTED);
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, kReceiveTimeoutMs) != 1) Fail(ERROR_INTERNET_TIMEOUT);
+      if (!WaitFor(fd_, POLLIN, kReceiveTimeoutMs)) Fail(ERROR_INTERNET_TIMEOUT);
     }
   }
 

@@ -6,7 +6,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,6 +147,29 @@ TEST(HttpFraming, BrokenRepliesThrow) {
     EXPECT_TRUE(o.thrown) << c.name;
     EXPECT_EQ(o.error, c.error) << c.name;
   }
+}
+
+// A signal that comes while the client waits for the reply (a timer, a
+// child's end) interrupts the wait; that is no time-out.
+TEST(HttpFraming, SignalsWhileWaitingAreNoTimeout) {
+  struct sigaction quiet {};
+  struct sigaction old {};
+  quiet.sa_handler = [](int) {};  // no SA_RESTART: waits end with EINTR
+  sigaction(SIGALRM, &quiet, &old);
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &alarm, nullptr);  // the server's thread never sees it
+  CannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n01234567890123456789", 1);
+  pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+  itimerval often{{0, 300}, {0, 300}};
+  setitimer(ITIMER_REAL, &often, nullptr);
+  const Outcome o = Post(server, "message=x");
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_FALSE(o.thrown) << "error " << o.error;
+  EXPECT_EQ(o.body, "01234567890123456789");
 }
 
 TEST(HttpFraming, RequestCarriesHeadersOnceAndBodyAsGiven) {
