@@ -88,11 +88,13 @@ struct Connection {
       const void* nl = std::memchr(begin, '\n', Buffered());
       if (nl) {
         const size_t n = static_cast<const unsigned char*>(nl) - begin;
+        // The same limit however the line arrived.
+        if (n > simwire::kMaxLine) return false;
         line->assign(reinterpret_cast<const char*>(begin), n);
         inStart += n + 1;
         return true;
       }
-      if (Buffered() >= simwire::kMaxLine) return false;
+      if (Buffered() > simwire::kMaxLine) return false;
       if (Fill(deadline) != IoResult::kDone) return false;
     }
   }
@@ -428,6 +430,16 @@ ADBUSB_EXPORT bool ADBAPI_CALL AdbReadEndpointSync(ADBAPIHANDLE endpoint, void* 
     if (!FillForRead(c, deadline)) return false;
   }
   const uint32_t want = c.frameLeft < bytes_to_read ? c.frameLeft : bytes_to_read;
+  // A transfer larger than the receive buffer gets room for itself (the
+  // caller's buffer bounds it).
+  if (want > c.in.size()) {
+    try {
+      c.in.resize(want);
+    } catch (const std::bad_alloc&) {
+      SetLastErrorCode(ERROR_OUTOFMEMORY);
+      return false;
+    }
+  }
   while (c.Buffered() < want) {
     if (!FillForRead(c, deadline)) return false;
   }

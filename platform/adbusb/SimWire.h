@@ -24,6 +24,7 @@ constexpr const char* kDefaultAddress = "127.0.0.1:5137";
 constexpr const char* kControlVariable = "QN_PHONESIM_CONTROL";
 constexpr const char* kDefaultControl = "127.0.0.1:5138";
 
+// Longest text line of the wire, its line end not counted.
 constexpr uint32_t kMaxLine = 2048;
 constexpr uint32_t kFrameHeader = 4;
 
