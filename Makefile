@@ -28,10 +28,10 @@ demo: build-native build-win64
 bench: build-native build-win64
 	@bash scripts/bench
 
-# FUZZ_SECONDS per target (default 60), FUZZ_JOBS at once (default half the
-# cores), FUZZ_ONLY=regex to pick targets.
+# FUZZ_SECONDS per target (default 60), FUZZ_RUNS executions at most,
+# FUZZ_JOBS at once (default half the cores), FUZZ_ONLY=regex to pick targets.
 fuzz: setup
-	@bash scripts/fuzz
+	@JOBS=$(JOBS) bash scripts/fuzz
 
 clean:
 	rm -rf build
