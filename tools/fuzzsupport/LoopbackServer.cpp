@@ -104,6 +104,17 @@ std::string ReceiveExactly(int socket, size_t size) {
   return got;
 }
 
+std::string ReceiveHttpRequest(int socket) {
+  std::string request = ReceiveThrough(socket, "\r\n\r\n", 1 << 20);
+  const size_t head = request.find("\r\n\r\n");
+  const size_t length = request.find("\r\nContent-Length: ");
+  if (head == std::string::npos || length == std::string::npos || length > head) return request;
+  const size_t want = std::strtoul(request.c_str() + length + 18, nullptr, 10);
+  const size_t have = request.size() - head - 4;
+  if (have < want) request += ReceiveExactly(socket, want - have);
+  return request;
+}
+
 void FinishAndDrain(int socket) {
   shutdown(socket, SHUT_WR);
   char buf[4096];

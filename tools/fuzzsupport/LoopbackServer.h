@@ -51,6 +51,8 @@ bool SendAll(int socket, const void* data, size_t size);
 // too), the peer closes, or `max` bytes have come.
 std::string ReceiveThrough(int socket, const std::string& end, size_t max);
 std::string ReceiveExactly(int socket, size_t size);
+// An HTTP request: its head and the body its Content-Length gives.
+std::string ReceiveHttpRequest(int socket);
 // Ends the sending side, then reads and drops whatever the peer still sends
 // until it closes.
 void FinishAndDrain(int socket);

@@ -48,14 +48,7 @@ Exchange g_exchange;
 std::unique_ptr<fuzzsupport::LoopbackServer> g_server;
 
 void Serve(int socket) {
-  std::string request = fuzzsupport::ReceiveThrough(socket, "\r\n\r\n", 1 << 20);
-  const size_t head = request.find("\r\n\r\n");
-  const size_t cl = request.find("\r\nContent-Length: ");
-  if (head != std::string::npos && cl != std::string::npos && cl < head) {
-    const size_t want = std::strtoul(request.c_str() + cl + 18, nullptr, 10);
-    const size_t have = request.size() - head - 4;
-    if (have < want) request += fuzzsupport::ReceiveExactly(socket, want - have);
-  }
+  const std::string request = fuzzsupport::ReceiveHttpRequest(socket);
   std::string reply;
   size_t piece;
   {

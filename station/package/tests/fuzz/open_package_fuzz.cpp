@@ -9,6 +9,7 @@
 #include "Crc32.h"
 #include "FuzzCheck.h"
 #include "Package.h"
+#include "PackedSeeds.h"
 #include "ScratchFile.h"
 
 #include <cstdlib>
@@ -20,10 +21,6 @@ using namespace station;
 using packagefuzz::Le32;
 
 namespace {
-
-void PutLe32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 bool AllEmpty(const PackageContents& c) {
   return !c.imageData && !c.imageSize && !c.libraryData && !c.librarySize && !c.deviceListData &&
@@ -94,10 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> file(data, data + size);
   OpenAndCheck(file);
   if (file.size() >= 8) {
-    unsigned char* trailer = &file[file.size() - 8];
-    const uint32_t length = static_cast<uint32_t>(Le32(trailer) % (file.size() - 8 + 1));
-    PutLe32(trailer, length);
-    PutLe32(trailer + 4, Crc32Bytewise(trailer - length, length, kPackageCrcStart));
+    packedseeds::FitTrailer(file);
     OpenAndCheck(file);
   }
   return 0;

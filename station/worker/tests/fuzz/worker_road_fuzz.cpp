@@ -57,14 +57,7 @@ std::string Between(const std::string& text, const std::string& open, const std:
 }
 
 void ServeMes(int socket) {
-  std::string request = fuzzsupport::ReceiveThrough(socket, "\r\n\r\n", 1 << 16);
-  const size_t head = request.find("\r\n\r\n");
-  const size_t cl = request.find("Content-Length: ");
-  if (head != std::string::npos && cl != std::string::npos && cl < head) {
-    const size_t want = std::strtoul(request.c_str() + cl + 16, nullptr, 10);
-    const size_t have = request.size() - head - 4;
-    if (have < want) request += fuzzsupport::ReceiveExactly(socket, want - have);
-  }
+  const std::string request = fuzzsupport::ReceiveHttpRequest(socket);
   bool accept;
   {
     std::lock_guard<std::mutex> hold(g_mes.lock);

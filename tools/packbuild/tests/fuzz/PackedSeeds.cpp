@@ -1,6 +1,7 @@
 #include "PackedSeeds.h"
 
 #include "ChunkImage.h"
+#include "Crc32.h"
 #include "Package.h"
 #include "PackageWriter.h"
 #include "TestFiles.h"
@@ -62,6 +63,18 @@ Bytes BodyOf(const Bytes& packed) {
   const size_t length = t[0] | t[1] << 8 | t[2] << 16 | static_cast<size_t>(t[3]) << 24;
   if (length > packed.size() - 8) return {};
   return Bytes(t - length, t);
+}
+
+void FitTrailer(Bytes& file) {
+  if (file.size() < 8) return;
+  unsigned char* t = &file[file.size() - 8];
+  const uint32_t stored = t[0] | t[1] << 8 | t[2] << 16 | static_cast<uint32_t>(t[3]) << 24;
+  const uint32_t length = static_cast<uint32_t>(stored % (file.size() - 8 + 1));
+  const uint32_t crc = station::Crc32Bytewise(t - length, length, station::kPackageCrcStart);
+  for (int i = 0; i < 4; ++i) {
+    t[i] = static_cast<unsigned char>(length >> (8 * i));
+    t[4 + i] = static_cast<unsigned char>(crc >> (8 * i));
+  }
 }
 
 void WriteSeeds(const std::string& dir, const std::vector<Seed>& seeds) {

@@ -8,6 +8,7 @@
 #include "Crc32.h"
 #include "FuzzCheck.h"
 #include "Package.h"
+#include "PackedSeeds.h"
 #include "PackageWriter.h"
 #include "ScratchFile.h"
 
@@ -22,10 +23,6 @@ namespace {
 uint32_t Le32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
-}
-
-void PutLe32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 void CheckEntry(const std::vector<packbuild::ListedRecord>& records, const PackageContents& c, const char* name,
@@ -75,10 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> file(data, data + size);
   Compare(file);
   if (file.size() >= 8) {
-    unsigned char* trailer = &file[file.size() - 8];
-    const uint32_t length = static_cast<uint32_t>(Le32(trailer) % (file.size() - 8 + 1));
-    PutLe32(trailer, length);
-    PutLe32(trailer + 4, Crc32Bytewise(trailer - length, length, kPackageCrcStart));
+    packedseeds::FitTrailer(file);
     Compare(file);
   }
   return 0;
