@@ -286,7 +286,7 @@ int vdev_munmap(void* addr, size_t length) {
 int vdev_poll(struct pollfd* fds, nfds_t count, int timeout_ms) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
-  std::string line = "poll";
+  std::string labels;
   int ready = 0;
   for (nfds_t i = 0; i < count; ++i) {
     fds[i].revents = 0;
@@ -294,12 +294,12 @@ int vdev_poll(struct pollfd* fds, nfds_t count, int timeout_ms) {
     if (it == s.handles.end()) {
       fds[i].revents = POLLNVAL;
     } else {
-      line += " #" + std::to_string(it->second.label);
+      labels += (labels.empty() ? "#" : ",#") + std::to_string(it->second.label);
       if ((fds[i].events & POLLPRI) && !it->second.events.empty()) fds[i].revents = POLLPRI;
     }
     if (fds[i].revents) ++ready;
   }
-  line += " " + std::to_string(timeout_ms) + "ms";
+  std::string line = labels + " poll " + std::to_string(timeout_ms) + "ms";
   int error = PlannedFailure(s, "poll");
   if (error) {
     Log(s, line + " -> " + ErrorName(error));
