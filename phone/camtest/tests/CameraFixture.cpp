@@ -49,6 +49,10 @@ void CameraTest::OpenPreviewDescriptor() {
 }
 
 void CameraTest::CloseAll() {
+  if (stream_state.preview_buffers_held) {
+    int type = static_cast<int>(console_settings.buffer_type);
+    vdev_ioctl(stream_state.preview_fd, VIDIOC_STREAMOFF, &type);  // as the console does before a teardown
+  }
   stop_preview();
   if (eventfd > 0) vdev_close(eventfd);
   eventfd = -1;

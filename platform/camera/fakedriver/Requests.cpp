@@ -300,8 +300,10 @@ int Command(State& s, const Handle& h, uint32_t address, std::string& line, int 
 
 int SetControl(State& s, Handle& h, v4l2_control* c, std::string& line, int planned) {
   line += " " + ControlName(c->id);
-  if (c->id == CAMERA_CID_COMMAND || c->id == CAMERA_CID_SNAPSHOT_COMMAND)
-    return Command(s, h, static_cast<uint32_t>(c->value), line, planned);
+  if (c->id == CAMERA_CID_COMMAND || c->id == CAMERA_CID_SNAPSHOT_COMMAND) {
+    int refused = Control(s, h, c->id).set_error;
+    return Command(s, h, static_cast<uint32_t>(c->value), line, planned ? planned : refused);
+  }
   line += " " + to_string(c->value);
   if (planned) return planned;
   ControlSpec& spec = Control(s, h, c->id);
