@@ -2,6 +2,8 @@
 
 #include <device/Sleep.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Actions.h"
 #include "Controls.h"
@@ -16,11 +18,21 @@ const unsigned long long kPauseMicros = 1000000;
 
 enum class LoopEnd { kExit, kRestart };
 
+// Whether someone may be waiting for the prompt before answering it: a
+// terminal, a pipe or a socket, not a file or /dev/null.
+bool PromptAwaited() {
+  struct stat st;
+  if (fstat(STDOUT_FILENO, &st) != 0) return true;
+  return isatty(STDOUT_FILENO) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
 // One input character; the end of input (or a read error) reads as the
-// choice that stops the preview and ends the console.
+// choice that stops the preview and ends the console. The prompt, which has
+// no line end, is pushed out first where it is awaited.
 bool ReadChoice(int* character) {
+  static const bool awaited = PromptAwaited();
   char line[3];
-  fflush(stdout);
+  if (awaited) fflush(stdout);
   if (!fgets(line, sizeof line, stdin)) return false;
   *character = static_cast<unsigned char>(line[0]);
   return true;
