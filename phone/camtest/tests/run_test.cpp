@@ -140,6 +140,20 @@ TEST_F(RunTest, EndOfInputAtAMenuEnds) {
   EXPECT_EQ(r.out.substr(r.out.size() - last_prompt.size()), last_prompt);
 }
 
+// Options reach the streams; a line longer than two characters is read two
+// characters at a time ("ha" opens the brightness menu, "a\n" steps up).
+TEST_F(RunTest, OptionsAndLongLines) {
+  ConsoleRun run = WithLibrary("0\nhaa\n");
+  run.options = {"-s", "-u", "-f", "-o"};
+  RunResult r = Run(run);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, 22 + sizeof kPrompt - 1), std::string(" YV12 format selected ") + kPrompt);
+  EXPECT_EQ(Count(r.log, "#2 VIDIOC_S_FMT type=1 800x480 YM12"), 1u);
+  EXPECT_EQ(Count(r.log, "#2 VIDIOC_REQBUFS count=4 type=1 memory=2"), 1u);
+  EXPECT_EQ(Count(r.log, "VIDIOC_S_CTRL BRIGHTNESS 4"), 1u);
+  EXPECT_EQ(r.log.back(), kAllClosed);
+}
+
 // The camera prompt, the main menu twice (the camera line's end), a
 // sub-menu, an invalid letter in it, a control action, the exit.
 TEST_F(RunTest, PipedRunOfAControl) {
