@@ -73,7 +73,9 @@ FT_EXPORT int ft_cit_fill_rtc(rtc_time* out, int days, int seconds) {
   base.tm_year = 100;
   base.tm_mon = 0;
   base.tm_mday = 0;  // normalised to 31 December 1999
-  base.tm_isdst = 0;
+  // Midnight as the zone has it then: in a zone whose summer spans the
+  // turn of the year, a flag of 0 would make it 01:00.
+  base.tm_isdst = -1;
   const time_t origin = mktime(&base);
   printf("org_timems:%ld\n", static_cast<long>(origin));
   const time_t t = origin + static_cast<time_t>(days) * 86400 + seconds;

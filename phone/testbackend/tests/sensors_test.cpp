@@ -12,6 +12,7 @@
 #include "Capture.h"
 #include "LogCapture.h"
 #include "SeamTrace.h"
+#include "StandardInputClosed.h"
 #include "TestRoot.h"
 #include "Varnoc.h"
 
@@ -124,7 +125,10 @@ TEST_F(Steps, MemoryCardFromThePartitionTable) {
   const Case cases[] = {
       {"card", "major minor  #blocks  name\n\n 179 0 7634944 mmcblk0\n 179       32        512 mmcblk1\n", 0, "512\n", 1},
       {"card partition first", "  179   33   1024 mmcblk1p1\n", 0, "1024\n", 1},
-      {"short card line", "mmcblk1\n", 0, "\n", 1},
+      // A line with the name but not the four fields of a partition is no card.
+      {"short card line", "mmcblk1\n", -1, "", -1},
+      {"card line without its size", " 179 32 mmcblk1\n", -1, "", -1},
+      {"short line, then the card", "mmcblk1 here\n 179 32 512 mmcblk1\n", 0, "512\n", 1},
       {"no card", "major minor  #blocks  name\n 179 0 7634944 mmcblk0\n", -1, "", -1},
       {"empty", "", -1, "", 0},
       {"no table", nullptr, -1, "", -1},
@@ -163,6 +167,13 @@ TEST_F(Steps, CardWriteTest) {
   EXPECT_EQ(root.Read("/external1/test.txt"), "/external1/test.txt text");  // written at the start
   EXPECT_NE(out.find("write string :/external1/test.txt\n"), std::string::npos);
   EXPECT_NE(out.find("ft_cit_mmc_test successfully!\n"), std::string::npos);
+  // Descriptor 0 is a descriptor like any other.
+  out = StdoutOf([] {
+    StandardInputClosed closed;
+    EXPECT_EQ(ft_cit_mmc_test(), 0);
+    EXPECT_FALSE(StandardInputClosed::ZeroOpen());
+  });
+  EXPECT_NE(out.find("write /external1/test.txt successfully,:0\n"), std::string::npos) << out;
   if (access("/dev/full", W_OK) == 0) {
     std::remove(root.At("/external1/test.txt").c_str());
     root.Symlink("/external1/test.txt", "/dev/full");
@@ -231,6 +242,7 @@ TEST_F(Steps, ClockRequests) {
 }
 
 TEST(FillRtc, DaysCountFromTheLastDayOf1999LocalTime) {
+  static const char kSydney[] = "AEST-10AEDT,M10.1.0,M4.1.0/3";
   const char* old = getenv("TZ");
   std::string saved = old ? old : "";
   struct Case {
@@ -244,6 +256,11 @@ TEST(FillRtc, DaysCountFromTheLastDayOf1999LocalTime) {
       {"UTC0", 366, 86399, {59, 59, 23, 31, 11, 100, 0, 365, 0}},
       {"CET-1", 1, 0, {0, 0, 0, 1, 0, 100, 6, 0, 0}},
       {"CET-1", 1, -1, {59, 59, 23, 31, 11, 99, 5, 364, 0}},
+      // A zone whose summer is the turn of the year (pinned rules, no
+      // zone files needed): the base is midnight in summer time too.
+      {kSydney, 1, 0, {0, 0, 0, 1, 0, 100, 6, 0, 1}},
+      {kSydney, 0, 3600, {0, 0, 1, 31, 11, 99, 5, 364, 1}},
+      {kSydney, 183, 0, {0, 0, 23, 30, 5, 100, 5, 181, 0}},
   };
   for (const auto& c : cases) {
     setenv("TZ", c.zone, 1);
@@ -277,7 +294,8 @@ TEST_F(Steps, PowerOffAndRestartGoThroughTheRebootCall) {
   EXPECT_EQ(ft_cit_poweroff(), -1);
   trace.SetRebootResult(0);
   EXPECT_EQ(ft_cit_restart(), 0);
-  std::vector<std::string> want = {"reboot: 0x4321fedc", "reboot: 0x1234567"};
+  // Unwritten data reaches the disks before the power goes.
+  std::vector<std::string> want = {"sync", "reboot: 0x4321fedc", "sync", "reboot: 0x1234567"};
   EXPECT_EQ(trace.Events(), want);
 }
 
@@ -285,15 +303,35 @@ TEST_F(Steps, RecoveryWritesTheWipeCommandAndRestarts) {
   root.MakeNode("/cache/recovery/command", "--update_package=/cache/older/and/much/longer/text\n");
   trace.SetShellStatus("reboot recovery", 7);
   EXPECT_EQ(ft_cit_recover(), 7);
-  std::vector<std::string> want = {"rm /cache/recovery/command", "mkdir /cache/recovery", "reboot recovery"};
-  EXPECT_EQ(trace.Commands(), want);
+  // The command written is on the disk before the restart.
+  std::vector<std::string> want = {"shell: rm /cache/recovery/command", "shell: mkdir /cache/recovery", "sync",
+                                   "shell: reboot recovery"};
+  EXPECT_EQ(trace.Events(), want);
   EXPECT_EQ(root.Read("/cache/recovery/command"), "--format_all\n");
+
+  // The shell's rm did not take an older file open to all: it is the
+  // owner's alone all the same.
+  ASSERT_EQ(chmod(root.At("/cache/recovery/command").c_str(), 0777), 0);
+  EXPECT_EQ(ft_cit_recover(), 7);
+  struct stat old{};
+  ASSERT_EQ(stat(root.At("/cache/recovery/command").c_str(), &old), 0);
+  EXPECT_EQ(old.st_mode & 0777, 0600u);
+
+  // A link in place of the command file is not followed: nothing is
+  // written through it and there is no restart.
+  std::remove(root.At("/cache/recovery/command").c_str());
+  root.MakeNode("/data/elsewhere", "keep");
+  root.Symlink("/cache/recovery/command", root.At("/data/elsewhere"));
+  trace.Clear();
+  EXPECT_EQ(ft_cit_recover(), -1);
+  EXPECT_EQ(root.Read("/data/elsewhere"), "keep");
+  EXPECT_EQ(trace.Commands().size(), 2u);
 
   std::remove(root.At("/cache/recovery/command").c_str());
   trace.Clear();
-  mode_t old = umask(0);
+  mode_t mask = umask(0);
   EXPECT_EQ(ft_cit_recover(), 7);
-  umask(old);
+  umask(mask);
   struct stat st{};
   ASSERT_EQ(stat(root.At("/cache/recovery/command").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
