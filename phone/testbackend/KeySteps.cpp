@@ -26,6 +26,13 @@ constexpr char kHeadsetDevice[] = "/dev/input/event6";
 void Store(int* result, int value) { __atomic_store_n(result, value, __ATOMIC_SEQ_CST); }
 int Load(const int* result) { return __atomic_load_n(result, __ATOMIC_SEQ_CST); }
 
+// The reader's device, or -1 once the reader has stored its failure.
+int OpenDevice(const char* path, int* result) {
+  int fd = device::Open(path, O_RDONLY);
+  if (fd < 0) Store(result, 0);
+  return fd;
+}
+
 // Waits for the device, or for the stop pipe when there is one, and reads
 // one event. Sets *stopped when the stop came first. A wait that fails
 // fails the read: a read without the wait could block past the stop.
@@ -62,11 +69,8 @@ bool NextEvent(int fd, int stopFd, int* result, const char* failure, input_event
 }
 
 void KeyReader(int* result, int stopFd) {
-  int fd = device::Open(kKeyDevice, O_RDONLY);
-  if (fd < 0) {
-    Store(result, 0);
-    return;
-  }
+  int fd = OpenDevice(kKeyDevice, result);
+  if (fd < 0) return;
   input_event ev;
   ssize_t n = 0;
   if (!NextEvent(fd, stopFd, result, "read_press error", &ev, &n)) return (void)close(fd);
@@ -91,11 +95,8 @@ void KeyReader(int* result, int stopFd) {
 }
 
 void HeadsetReader(int* result, int stopFd) {
-  int fd = device::Open(kHeadsetDevice, O_RDONLY);
-  if (fd < 0) {
-    Store(result, 0);
-    return;
-  }
+  int fd = OpenDevice(kHeadsetDevice, result);
+  if (fd < 0) return;
   input_event ev;
   bool stopped = false;
   ssize_t n = ReadEvent(fd, stopFd, &ev, &stopped);

@@ -317,3 +317,24 @@ TEST_F(Keys, DeviceOnDescriptorZeroIsRead) {
     EXPECT_FALSE(StandardInputClosed::ZeroOpen());
   });
 }
+
+// The kernel writes an event as two longs of time (seconds, microseconds),
+// type, code and value: 16 bytes on the 32-bit phone, 24 on a 64-bit
+// machine. The readers take such records whole.
+TEST_F(Keys, ReadersTakeTheKernelsRecords) {
+  auto record = [](uint16_t code, int32_t value) {
+    std::string r(2 * sizeof(long), '\0');
+    const uint16_t type = EV_KEY;
+    r.append(reinterpret_cast<const char*>(&type), 2);
+    r.append(reinterpret_cast<const char*>(&code), 2);
+    r.append(reinterpret_cast<const char*>(&value), 4);
+    return r;
+  };
+  EXPECT_EQ(record(0, 0).size(), sizeof(void*) == 4 ? 16u : 24u);
+  root.MakeNode(kKeys, record(115, 1) + record(0, 0) + record(115, 0));
+  root.MakeNode(kHeadset, record(226, 1));
+  StdoutOf([&] { ft_cit_key_thread(&result); });
+  EXPECT_EQ(result, 115);
+  ft_cit_headset_key_thread(&result);
+  EXPECT_EQ(result, 226);
+}

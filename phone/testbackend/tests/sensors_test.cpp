@@ -241,10 +241,31 @@ TEST_F(Steps, ClockRequests) {
   EXPECT_EQ(rtc_open("/dev/rtc1"), -1);
 }
 
+// The time zone of the process while it lives, the old one put back after.
+class ZonePinned {
+ public:
+  ZonePinned() : had_(getenv("TZ") != nullptr), old_(had_ ? getenv("TZ") : "") {}
+  ~ZonePinned() {
+    if (had_) {
+      setenv("TZ", old_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  void Set(const char* zone) const {
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+
+ private:
+  bool had_;
+  std::string old_;
+};
+
 TEST(FillRtc, DaysCountFromTheLastDayOf1999LocalTime) {
   static const char kSydney[] = "AEST-10AEDT,M10.1.0,M4.1.0/3";
-  const char* old = getenv("TZ");
-  std::string saved = old ? old : "";
+  ZonePinned zone;
   struct Case {
     const char* zone;
     int days, seconds;
@@ -263,8 +284,7 @@ TEST(FillRtc, DaysCountFromTheLastDayOf1999LocalTime) {
       {kSydney, 183, 0, {0, 0, 23, 30, 5, 100, 5, 181, 0}},
   };
   for (const auto& c : cases) {
-    setenv("TZ", c.zone, 1);
-    tzset();
+    zone.Set(c.zone);
     rtc_time out{};
     EXPECT_EQ(ft_cit_fill_rtc(&out, c.days, c.seconds), 0);
     const int got[9] = {out.tm_sec, out.tm_min, out.tm_hour, out.tm_mday, out.tm_mon, out.tm_year,
@@ -273,20 +293,36 @@ TEST(FillRtc, DaysCountFromTheLastDayOf1999LocalTime) {
                          c.want.tm_year, c.want.tm_wday, c.want.tm_yday, c.want.tm_isdst};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(got[i], want[i]) << c.zone << " " << c.days << " field " << i;
   }
-  setenv("TZ", "UTC0", 1);
-  tzset();
+  zone.Set("UTC0");
   std::string out = StdoutOf([] { ft_cit_fill_rtc(nullptr, 1, 0); });
   EXPECT_EQ(out, "");
   rtc_time r{};
   out = StdoutOf([&] { ft_cit_fill_rtc(&r, 0, 0); });
   EXPECT_EQ(out, "org_timems:946598400\n");
   EXPECT_EQ(ft_cit_fill_rtc(nullptr, 0, 0), -1);
-  if (old) {
-    setenv("TZ", saved.c_str(), 1);
+}
+
+// The phone's time is 32-bit: a date past January 2038 cannot be held and
+// gives -1 with the record untouched (never a wrapped date); a 64-bit
+// time gives it. No day count overflows on either.
+TEST(FillRtc, DatesBeyondThePlatformsTimeAreRefused) {
+  ZonePinned zone;
+  zone.Set("UTC0");
+  const bool narrow = sizeof(time_t) == 4;
+  rtc_time out{};
+  out.tm_year = 77;
+  StdoutOf([&] { EXPECT_EQ(ft_cit_fill_rtc(&out, 30000, 0), narrow ? -1 : 0); });
+  if (narrow) {
+    EXPECT_EQ(out.tm_year, 77);
   } else {
-    unsetenv("TZ");
+    EXPECT_EQ(out.tm_year, 182);  // 18 February 2082
+    EXPECT_EQ(out.tm_mon, 1);
+    EXPECT_EQ(out.tm_mday, 18);
   }
-  tzset();
+  StdoutOf([&] {
+    EXPECT_EQ(ft_cit_fill_rtc(&out, 2147483647, 2147483647), narrow ? -1 : 0);
+    EXPECT_EQ(ft_cit_fill_rtc(&out, -2147483647 - 1, -2147483647 - 1), narrow ? -1 : 0);
+  });
 }
 
 TEST_F(Steps, PowerOffAndRestartGoThroughTheRebootCall) {
