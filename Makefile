@@ -28,6 +28,11 @@ demo: build-native build-win64
 bench: build-native build-win64
 	@bash scripts/bench
 
+# FUZZ_SECONDS per target (default 60), FUZZ_JOBS at once (default half the
+# cores), FUZZ_ONLY=regex to pick targets.
+fuzz: setup
+	@bash scripts/fuzz
+
 clean:
 	rm -rf build
 
