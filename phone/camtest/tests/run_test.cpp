@@ -199,6 +199,19 @@ TEST_F(RunTest, PipedRunOfSnapshots) {
   }
 }
 
+// The camera library finds the device descriptor, the frame word and the
+// snapshot set-up in the program.
+TEST_F(RunTest, ExportsItsObjectsToTheLibrary) {
+  FILE* nm = popen("nm -D --defined-only " LUMETTA_PROGRAM, "r");
+  ASSERT_NE(nm, nullptr);
+  std::string symbols;
+  char buf[512];
+  while (fgets(buf, sizeof buf, nm)) symbols += buf;
+  pclose(nm);
+  for (const char* object : {" eventfd\n", " frame_thread\n", " T snapshot_init\n"})
+    EXPECT_NE(symbols.find(object), std::string::npos) << object << symbols;
+}
+
 // At a terminal the prompts without a line end are on the screen before the
 // console waits for input.
 TEST_F(RunTest, PromptsShowAtATerminal) {
