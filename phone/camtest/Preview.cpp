@@ -55,6 +55,7 @@ int set_stream_parm(int fd, int extended_mode) {
 
 int prepare_stream_buffers(int fd, int kind, BufferEntry* array, int count) {
   set_stream_format(kind);
+  if (!stream_state.dimension) return -ENOMEM;
   camera_command(fd, CAMERA_COMMAND_DIMENSION, sizeof(DimensionRecord), stream_state.dimension);
   int result = device_request(fd, VIDIOC_S_FMT, &stream_state.format);
   if (result < 0) return result;

@@ -163,6 +163,7 @@ int raw_snapshot() {
   if (OpenCaptureStream(&s.raw_fd, kExtendedMainImage, CAMERA_STREAM_RAW_IMAGE) != 0) return -1;
   // The driver answers command 1 with the raw size in the dimension record.
   set_stream_format(kStreamRaw);
+  if (!st.dimension) return -1;
   camera_command(s.raw_fd, CAMERA_COMMAND_DIMENSION, sizeof(DimensionRecord), st.dimension);
   if (device_request(s.raw_fd, VIDIOC_S_FMT, &st.format) < 0) return -1;
   st.format.fmt.pix_mp.width = st.dimension->raw_picture_width;
@@ -186,6 +187,7 @@ int inline_snapshot() {
   if (LeavePreview() != 0) return -1;
   if (OpenCaptureStream(&s.thumbnail_fd, kExtendedThumbnail, CAMERA_STREAM_INLINE_JPEG) != 0) return -1;
   set_stream_format(kStreamThumbnail);
+  if (!stream_state.dimension) return -1;
   if (camera_command(s.thumbnail_fd, CAMERA_COMMAND_DIMENSION, sizeof(DimensionRecord), stream_state.dimension) < 0)
     return -1;
   if (device_request(s.thumbnail_fd, VIDIOC_S_FMT, &stream_state.format) < 0) return -1;
