@@ -76,6 +76,16 @@ struct BareStream {
   int fd = -1;
   v4l2_plane planes[4][2] = {};
   void* address[4][2] = {};
+
+  v4l2_buffer Buffer(uint32_t index) {
+    v4l2_buffer b{};
+    b.index = index;
+    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
+    b.memory = V4L2_MEMORY_MMAP;
+    b.length = 2;
+    b.m.planes = planes[index];
+    return b;
+  }
 };
 
 void BareOpen(BareStream& s, int mode, DimensionRecord& dim) {
@@ -101,12 +111,7 @@ void BareOpen(BareStream& s, int mode, DimensionRecord& dim) {
   r.memory = V4L2_MEMORY_MMAP;
   Request(s.fd, VIDIOC_REQBUFS, &r);
   for (uint32_t i = 0; i < 4; ++i) {
-    v4l2_buffer b{};
-    b.index = i;
-    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
-    b.memory = V4L2_MEMORY_MMAP;
-    b.length = 2;
-    b.m.planes = s.planes[i];
+    v4l2_buffer b = s.Buffer(i);
     Request(s.fd, VIDIOC_QUERYBUF, &b);
     for (int p = 0; p < 2; ++p)
       s.address[i][p] = vdev_mmap(nullptr, s.planes[i][p].length, PROT_READ | PROT_WRITE, MAP_SHARED, s.fd,
@@ -116,12 +121,7 @@ void BareOpen(BareStream& s, int mode, DimensionRecord& dim) {
 
 void BareQueue(BareStream& s) {
   for (uint32_t i = 0; i < 3; ++i) {
-    v4l2_buffer b{};
-    b.index = i;
-    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
-    b.memory = V4L2_MEMORY_MMAP;
-    b.length = 2;
-    b.m.planes = s.planes[i];
+    v4l2_buffer b = s.Buffer(i);
     for (int p = 0; p < 2; ++p) s.planes[i][p].bytesused = s.planes[i][p].length;
     Request(s.fd, VIDIOC_QBUF, &b);
   }
