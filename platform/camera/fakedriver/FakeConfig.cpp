@@ -38,7 +38,7 @@ void ControlLine(const std::string& line, std::istringstream& in, NodeSpec& node
   uint32_t id = 0;
   in >> name;
   if (!ControlId(name, &id)) Refuse(line, "unknown control " + name);
-  ControlSpec& c = node.controls[id];
+  FakeControl& c = node.controls[id];
   while (in >> key) {
     if (key == "min") {
       c.minimum = static_cast<int32_t>(Number(line, in));

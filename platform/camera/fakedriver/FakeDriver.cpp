@@ -110,7 +110,7 @@ int PlannedFailure(State& s, const std::string& kind) {
 
 NodeSpec DefaultNode() {
   NodeSpec node;
-  ControlSpec zoom;
+  FakeControl zoom;
   zoom.minimum = 0;
   zoom.maximum = 60;
   zoom.step = 10;

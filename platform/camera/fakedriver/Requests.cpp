@@ -59,7 +59,7 @@ std::string Join(const std::vector<uint32_t>& values) {
   return text;
 }
 
-ControlSpec& Control(State& s, const Handle& h, uint32_t id) {
+FakeControl& Control(State& s, const Handle& h, uint32_t id) {
   auto& controls = s.nodes[h.node].controls;
   return controls[id];  // unlisted: the defaults, kept from now on
 }
@@ -306,9 +306,9 @@ int SetControl(State& s, Handle& h, v4l2_control* c, std::string& line, int plan
   }
   line += " " + to_string(c->value);
   if (planned) return planned;
-  ControlSpec& spec = Control(s, h, c->id);
-  if (spec.set_error) return spec.set_error;
-  spec.value = c->value;
+  FakeControl& ctl = Control(s, h, c->id);
+  if (ctl.set_error) return ctl.set_error;
+  ctl.value = c->value;
   if (c->id == V4L2_CID_ZOOM_ABSOLUTE) QueueZoomEvents(s, h);
   return 0;
 }
@@ -316,9 +316,9 @@ int SetControl(State& s, Handle& h, v4l2_control* c, std::string& line, int plan
 int GetControl(State& s, Handle& h, v4l2_control* c, std::string& line, int planned) {
   line += " " + ControlName(c->id);
   if (planned) return planned;
-  const ControlSpec& spec = Control(s, h, c->id);
-  if (spec.get_error) return spec.get_error;
-  c->value = spec.value;
+  const FakeControl& ctl = Control(s, h, c->id);
+  if (ctl.get_error) return ctl.get_error;
+  c->value = ctl.value;
   line += " = " + to_string(c->value);
   return 0;
 }
@@ -326,20 +326,20 @@ int GetControl(State& s, Handle& h, v4l2_control* c, std::string& line, int plan
 int QueryControl(State& s, Handle& h, v4l2_queryctrl* q, std::string& line, int planned) {
   line += " " + ControlName(q->id);
   if (planned) return planned;
-  const ControlSpec& spec = Control(s, h, q->id);
-  if (spec.query_error) return spec.query_error;
+  const FakeControl& ctl = Control(s, h, q->id);
+  if (ctl.query_error) return ctl.query_error;
   uint32_t id = q->id;
   memset(q, 0, sizeof *q);
   q->id = id;
   q->type = V4L2_CTRL_TYPE_INTEGER;
   snprintf(reinterpret_cast<char*>(q->name), sizeof q->name, "%s", ControlName(id).c_str());
-  q->minimum = spec.minimum;
-  q->maximum = spec.maximum;
-  q->step = spec.step;
-  q->default_value = spec.default_value;
-  if (spec.disabled) q->flags |= V4L2_CTRL_FLAG_DISABLED;
-  line += " = " + to_string(spec.minimum) + ".." + to_string(spec.maximum) + " step " + to_string(spec.step) +
-          (spec.disabled ? " disabled" : "");
+  q->minimum = ctl.minimum;
+  q->maximum = ctl.maximum;
+  q->step = ctl.step;
+  q->default_value = ctl.default_value;
+  if (ctl.disabled) q->flags |= V4L2_CTRL_FLAG_DISABLED;
+  line += " = " + to_string(ctl.minimum) + ".." + to_string(ctl.maximum) + " step " + to_string(ctl.step) +
+          (ctl.disabled ? " disabled" : "");
   return 0;
 }
 

@@ -24,7 +24,7 @@
 
 namespace fakecam {
 
-struct ControlSpec {
+struct FakeControl {
   int query_error = 0;  // errno of VIDIOC_QUERYCTRL, 0 to answer
   bool disabled = false;
   int32_t minimum = 0;
@@ -45,7 +45,7 @@ struct NodeSpec {
   uint32_t capabilities = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE | V4L2_CAP_STREAMING;
   std::vector<uint32_t> formats = {V4L2_PIX_FMT_NV21, V4L2_PIX_FMT_YUV420M, V4L2_PIX_FMT_NV61,
                                    V4L2_PIX_FMT_SBGGR10};
-  std::map<uint32_t, ControlSpec> controls;  // ids not listed answer ControlSpec{}
+  std::map<uint32_t, FakeControl> controls;  // ids not listed answer FakeControl{}
   // Sent to every handle subscribed to the camera event after each zoom set.
   std::vector<EventWords> zoom_events = {{1, 0}};
   uint16_t raw_width = 1280;
