@@ -442,7 +442,14 @@ def run_startup_failures(args, work, procs):
     cases.append(("empty device list", folder, exe, None, "Init device list failed!"))
 
     folder, exe = pack(args, work, "notemp")
-    cases.append(("TEMP not writable", folder, exe, "C:\\no\\such\\folder", "AdbWinApi.dll not find"))
+    cases.append(("TEMP not writable", folder, exe, "set TEMP=C:\\no\\such\\folder", "AdbWinApi.dll not find"))
+
+    # A package without the library, over a loadable one an older station
+    # left in TEMP: nothing of the old file may be loaded.
+    folder, exe = pack(args, work, "nolib", usb=empty)
+    old = "Z:" + os.path.join(args.win64, "platform/adbusb/AdbWinApi.dll").replace("/", "\\")
+    cases.append(("package without the library", folder, exe, 'copy /y "%s" "%%TEMP%%\\AdbWinApi.dll" >nul' % old,
+                  "Load AdbWinApi.dll failed"))
 
     folder, exe = pack(args, work, "badlib", usb=garbage)
     cases.append(("library does not load", folder, exe, None, "Load AdbWinApi.dll failed"))
@@ -457,11 +464,11 @@ def run_startup_failures(args, work, procs):
     cases.append(("MES URL too long", folder, exe, None, "Init MES Failed\n"))
 
     problems = []
-    for what, folder, exe, temp, want in cases:
+    for what, folder, exe, before, want in cases:
         env = dict(os.environ)
         env["WINEDEBUG"] = "-all"
-        if temp:
-            cmd = [os.path.join(ROOT, "scripts/wine-run"), "cmd", "/c", "set TEMP=%s&& Quarnet.exe" % temp]
+        if before:
+            cmd = [os.path.join(ROOT, "scripts/wine-run"), "cmd", "/c", "%s&& Quarnet.exe" % before]
         else:
             cmd = [os.path.join(ROOT, "scripts/wine-run"), exe]
         station = procs.start(cmd, cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
