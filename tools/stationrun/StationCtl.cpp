@@ -5,10 +5,19 @@
 //   stationctl keys         posts Enter and Escape key presses to it
 //   stationctl about        opens the about box from the system menu item,
 //                           prints its caption, closes it with its OK button
-//   stationctl box SECONDS  waits for a message box captioned "Quarnet",
-//                           prints its text and presses OK
+//   stationctl box SECONDS [CAPTION [ok|yes|no]]
+//                           waits for a message box with that caption
+//                           (default "Quarnet"), prints its text and
+//                           presses the button (default OK)
+//   stationctl field        prints the text of the scanner field
+//   stationctl counts       prints "handles N threads N" of the station
+//   stationctl focus        prints the id of the control that has the
+//                           keyboard focus in the station's window thread
+//                           ("none" when no window of it has the focus)
 // Exit code 0 when done, 1 when the window was not found in time.
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +32,7 @@ constexpr UINT kAboutCommand = 0x10;
 
 struct Search {
   bool wantBox;
-  DWORD excludePid;
+  const char* caption;
   HWND found;
 };
 
@@ -38,7 +47,7 @@ BOOL CALLBACK FindTop(HWND w, LPARAM p) {
   if (!IsDialog(w)) return TRUE;
   char title[256] = {};
   GetWindowTextA(w, title, sizeof title);
-  if (std::strcmp(title, "Quarnet") != 0) return TRUE;
+  if (std::strcmp(title, s->caption) != 0) return TRUE;
   const bool isMain = GetDlgItem(w, kImeiEditId) != nullptr;
   const bool isBox = GetDlgItem(w, kBoxTextId) != nullptr;
   if ((s->wantBox && isBox) || (!s->wantBox && isMain)) {
@@ -48,10 +57,10 @@ BOOL CALLBACK FindTop(HWND w, LPARAM p) {
   return TRUE;
 }
 
-HWND WaitFor(bool box, double seconds) {
+HWND WaitFor(bool box, double seconds, const char* caption = "Quarnet") {
   const DWORD until = GetTickCount() + static_cast<DWORD>(seconds * 1000);
   for (;;) {
-    Search s{box, 0, nullptr};
+    Search s{box, caption, nullptr};
     EnumWindows(FindTop, reinterpret_cast<LPARAM>(&s));
     if (s.found) return s.found;
     if (static_cast<LONG>(GetTickCount() - until) > 0) return nullptr;
@@ -73,27 +82,64 @@ BOOL CALLBACK FindAbout(HWND w, LPARAM p) {
   return TRUE;
 }
 
+int Threads(DWORD pid) {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap == INVALID_HANDLE_VALUE) return -1;
+  int n = 0;
+  THREADENTRY32 t = {};
+  t.dwSize = sizeof t;
+  for (BOOL more = Thread32First(snap, &t); more; more = Thread32Next(snap, &t))
+    if (t.th32OwnerProcessID == pid) ++n;
+  CloseHandle(snap);
+  return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: stationctl close|keys|about|box SECONDS\n");
+    std::fprintf(stderr, "usage: stationctl close|keys|about|field|counts|box SECONDS [CAPTION [ok|yes|no]]\n");
     return 2;
   }
   const std::string cmd = argv[1];
   if (cmd == "box") {
-    HWND box = WaitFor(true, argc > 2 ? std::atof(argv[2]) : 30);
+    HWND box = WaitFor(true, argc > 2 ? std::atof(argv[2]) : 30, argc > 3 ? argv[3] : "Quarnet");
     if (!box) return 1;
+    const std::string button = argc > 4 ? argv[4] : "ok";
     char text[2048] = {};
     GetDlgItemTextA(box, kBoxTextId, text, sizeof text);
     std::printf("%s", text);
     std::fflush(stdout);
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    PostMessageA(box, WM_COMMAND, button == "yes" ? IDYES : button == "no" ? IDNO : IDOK, 0);
     return 0;
   }
   HWND dlg = WaitFor(false, 30);
   if (!dlg) return 1;
-  if (cmd == "close") {
+  if (cmd == "field") {
+    char text[64] = {};
+    GetDlgItemTextA(dlg, kImeiEditId, text, sizeof text);
+    std::printf("%s", text);
+    std::fflush(stdout);
+  } else if (cmd == "focus") {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(dlg, nullptr), &info)) return 1;
+    if (info.hwndFocus)
+      std::printf("%d", GetDlgCtrlID(info.hwndFocus));
+    else
+      std::printf("none");
+    std::fflush(stdout);
+  } else if (cmd == "counts") {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(dlg, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+    DWORD handles = 0;
+    const bool ok = process && GetProcessHandleCount(process, &handles);
+    if (process) CloseHandle(process);
+    if (!ok) return 1;
+    std::printf("handles %lu threads %d", static_cast<unsigned long>(handles), Threads(pid));
+    std::fflush(stdout);
+  } else if (cmd == "close") {
     PostMessageA(dlg, WM_CLOSE, 0, 0);
   } else if (cmd == "keys") {
     for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {

@@ -194,6 +194,23 @@ class Picture:
                     n += 1
         return n
 
+    def header_text_right(self, screen_w, screen_h):
+        """The rightmost column of header text (yellow) right of the
+        client origin, or -1."""
+        origin = self.client_origin()
+        if origin is None:
+            return -1
+        ox, oy = origin
+        right = -1
+        for y in range(oy, min(oy + screen_h * 10 // 100, self.height)):
+            row = 3 * y * self.width
+            for x in range(min(ox + screen_w, self.width) - 1, max(right, ox), -1):
+                i = row + 3 * x
+                if tuple(self.pixels[i:i + 3]) == YELLOW:
+                    right = x
+                    break
+        return right - ox if right >= 0 else -1
+
     def client_origin(self):
         """The header's top-left frame pixel: the station's client origin."""
         for y in range(0, min(200, self.height)):
@@ -257,7 +274,7 @@ def serial_of(name):
 # ---------------------------------------------------------------- station
 
 class Station:
-    def __init__(self, args, procs, work, sim, mes_port):
+    def __init__(self, args, procs, work, sim, mes_port, scan=False):
         self.args, self.work = args, work
         native, win64 = args.native, args.win64
         image = os.path.join(work, "zip.img")
@@ -272,10 +289,10 @@ class Station:
                         "--devices", os.path.join(ROOT, "station/package/tests/fixtures/DeviceList.dat"),
                         "--out", self.exe], check=True, stdout=subprocess.DEVNULL)
         if mes_port:
-            ini = ("[MES_Interface]\r\nProject=%s\r\nIsConnect=1\r\nIsScan=0\r\n"
+            ini = ("[MES_Interface]\r\nProject=%s\r\nIsConnect=1\r\nIsScan=%d\r\n"
                    "URLAddress=http://127.0.0.1:%d/mes\r\nSecURLAddress=\r\nparSITE=1000\r\n"
                    "parRESOURCE=FLASH01\r\nparOPERATION=DOWNLOAD\r\nparUSER=line\r\nparPASSWORD=secret\r\n"
-                   "prefix=QN\r\npostfix=\r\n") % (args.project, mes_port)
+                   "prefix=QN\r\npostfix=\r\n") % (args.project, 1 if scan else 0, mes_port)
             open(os.path.join(work, "MES.ini"), "w", newline="").write(ini)
         self.debug = os.path.join(work, "station-debug.log")
         env = dict(os.environ)
@@ -312,6 +329,18 @@ class Station:
 
     def alive(self):
         return self.proc.poll() is None
+
+    def library_file(self):
+        """The Linux path of the station's %TEMP%\\AdbWinApi.dll (the path
+        is its first debug line)."""
+        for line in open(self.debug, errors="replace"):
+            m = re.search(r'"([A-Za-z]:\\\\[^"]*AdbWinApi\.dll)"', line)
+            if m:
+                windows = m.group(1).replace("\\\\", "\\")
+                r = subprocess.run([os.path.join(ROOT, "scripts/wine-run"), "winepath", "-u", windows],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=dict(os.environ, WINEDEBUG="-all"))
+                return r.stdout.decode(errors="replace").strip() or None
+        return None
 
     def close(self):
         """Closes the window as the operator would (WM_CLOSE to the
@@ -371,7 +400,7 @@ def shoot(work, name):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["demo", "e2e", "bench", "startup"])
+    ap.add_argument("mode", choices=["demo", "e2e", "bench", "startup", "scanner"])
     ap.add_argument("--native", required=True)
     ap.add_argument("--win64", required=True)
     ap.add_argument("--out", required=True)
@@ -488,9 +517,143 @@ def run_startup_failures(args, work, procs):
     return 0
 
 
+def xdotool(*words):
+    subprocess.run(["xdotool"] + list(words), check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+
+
+def focus_station_window():
+    """Gives the station's X window the input focus, as the operator's first
+    click would."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quarnet$"], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, timeout=60).stdout.split()
+    if not found:
+        raise Failure("no X window of the station")
+    xdotool("windowfocus", "--sync", found[0].decode())
+
+
+def scanner_type(text):
+    """Types `text` and Enter as a keyboard-wedge scanner does: real key
+    events through the X server (XTEST) into whatever has the focus."""
+    xdotool("type", "--delay", "40", text)
+    xdotool("key", "Return")
+
+
+def run_scanner(args, work, procs):
+    """MES and scanner on: before each phone is plugged, its IMEI is typed as
+    real key events; the header shows it, the phone is flashed, its START
+    request carries that IMEI, and the field is empty again."""
+    store = os.path.join(work, "store")
+    os.makedirs(store)
+    sim = PhoneSim(procs, os.path.join(args.native, "tools/phonesim/phonesim"), work, 0, store)
+    mes = MesSim(procs, work, "default date 2026-12-21 08:00:00\n")
+    station = Station(args, procs, work, sim, mes.port, scan=True)
+    chunks = count_chunks(station.image)
+    sw, sh = screen_size()
+    problems = []
+
+    def field():
+        code, text = ctl(args, "field")
+        return text if code == 0 else None
+
+    def focus():
+        return ctl(args, "focus")[1]
+
+    wait_until("the station window", 60, lambda: field() == "", station)
+    # The scanner types into whatever has the focus: from start-up on, and
+    # again after each phone (and its boxes), that must be the field.
+    if focus() != "1001":
+        problems.append("at start-up the focus is on %r, not the scanner field" % focus())
+    library = station.library_file()
+    if not library or not os.path.exists(library):
+        problems.append("no %%TEMP%%\\AdbWinApi.dll while the station runs (%s)" % library)
+    baseline = wait_until("the header line", 30, lambda: shoot(work, "header").header_text_right(sw, sh) + 1, station)
+    baseline -= 1
+    log("scanner: %d phones, header text ends at x=%d before a scan" % (args.phones, baseline))
+    # A phone plugged in with nothing scanned fails with a box; the scanner
+    # must still type into the field once the box is closed.
+    focus_station_window()
+    sim.command("add SCANNONE imei=865000000000099 unplugged")
+    sim.command("plug SCANNONE")
+    code, text = ctl(args, "box", "60")
+    if code != 0 or text != "Read IMEI Failed...":
+        problems.append("unscanned phone: box %r" % text)
+
+    def cell0_red():
+        colours = shoot(work, "check").cell_colours(sw, sh)
+        return colours is not None and colours[0] == RED
+
+    wait_until("the unscanned phone's cell red", 30, cell0_red, station, step=1.0)
+    if focus() != "1001":
+        problems.append("after the box the focus is on %r, not the scanner field" % focus())
+    log("unscanned phone: box %r closed; focus %s" % (text, focus()))
+    for k in range(args.phones):
+        serial = "SCAN%02d" % (k + 1)
+        imei = "35%013d" % (7000 + k)
+        sim.command("add %s imei=86%013d unplugged" % (serial, 500 + k))
+        # One code a little too long: the field keeps its first 15 digits.
+        scanner_type(imei + ("4" if k == 1 else ""))
+        try:
+            wait_until("the scanner field to hold %s" % imei, 20, lambda: field() == imei, station)
+        except Failure:
+            raise Failure("the typed IMEI did not reach the scanner field (it holds %r)" % field())
+        right = wait_until("the header to show the IMEI", 10,
+                           lambda: max(shoot(work, "header").header_text_right(sw, sh) - baseline, 0), station)
+        if right < 15 * 20:
+            problems.append("%s: header text grew by only %d pixels" % (serial, right))
+        if k == 0:
+            shutil.copy(os.path.join(work, "header.png"), os.path.join(args.out, "station-scanned.png"))
+        sim.command("plug %s" % serial)
+        wait_until("%s flashed" % serial, args.timeout,
+                   lambda: int(sim.phones()[serial].get("flashes", 0)) >= chunks, station)
+        wait_until("%s's START and COMPLETE" % serial, 30,
+                   lambda: len([1 for _, i in mes.requests() if i == "QN" + imei]) >= 2, station)
+        if field() != "":
+            problems.append("%s: the scanner field was not emptied" % serial)
+        if focus() != "1001":
+            problems.append("after %s the focus is on %r, not the scanner field" % (serial, focus()))
+        back = wait_until("the header without the IMEI", 10,
+                          lambda: shoot(work, "header").header_text_right(sw, sh) == baseline or None, station)
+        cmds = sim.command("log %s" % serial)
+        stored = os.path.join(store, serial + ".bin")
+        same = os.path.exists(stored) and filecmp.cmp(stored, station.image, shallow=False)
+        kinds = [k2 for k2, i in mes.requests() if i == "QN" + imei]
+        log("%s: typed %s, header +%d px, flashed %s, MES %s, field emptied" %
+            (serial, imei, right, "byte for byte" if same else "DIFFERENTLY", kinds))
+        if not same:
+            problems.append("%s does not hold the image" % serial)
+        if "cmd getvar:imei" in cmds:
+            problems.append("%s was asked for its IMEI" % serial)
+        if kinds != ["START", "COMPLETE"]:
+            problems.append("%s: MES requests %s" % (serial, kinds))
+        del back
+    status = station.close()
+    log("station closed, exit code %d" % status)
+    if status != 0:
+        problems.append("station exit code %d" % status)
+    if library and os.path.exists(library):
+        problems.append("%s left after the window closed" % library)
+    if problems:
+        raise Failure("; ".join(problems))
+    log("OK")
+    return 0
+
+
+def count_chunks(image):
+    size = os.path.getsize(image)
+    chunks, pos = 0, 0
+    with open(image, "rb") as f:
+        while pos < size:
+            f.seek(pos + 16)
+            pos += 20 + int.from_bytes(f.read(4), "little")
+            chunks += 1
+    return chunks
+
+
 def run(args, work, procs):
     if args.mode == "startup":
         return run_startup_failures(args, work, procs)
+    if args.mode == "scanner":
+        return run_scanner(args, work, procs)
     store = None if args.mode == "bench" else os.path.join(work, "store")
     if store:
         os.makedirs(store)
@@ -506,14 +669,7 @@ def run(args, work, procs):
         mes = MesSim(procs, work, "START date 2026-12-21 08:00:00\nCOMPLETE date 2026-12-21 08:00:00\n")
     station = Station(args, procs, work, sim, mes.port if mes else 0)
     image_size = os.path.getsize(station.image)
-    chunks = 0
-    with open(station.image, "rb") as f:
-        pos = 0
-        while pos < image_size:
-            f.seek(pos + 16)
-            raw = int.from_bytes(f.read(4), "little")
-            pos += 20 + raw
-            chunks += 1
+    chunks = count_chunks(station.image)
     sw, sh = screen_size()
     log("station: %d phones, image %d bytes in %d chunks, screen %dx%d" % (len(serials), image_size, chunks, sw, sh))
 
