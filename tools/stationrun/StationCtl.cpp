@@ -5,10 +5,11 @@
 //   stationctl keys         posts Enter and Escape key presses to it
 //   stationctl about        opens the about box from the system menu item,
 //                           prints its caption, closes it with its OK button
-//   stationctl box SECONDS [CAPTION [ok|yes|no]]
+//   stationctl box SECONDS [CAPTION [ok|yes|no|none]]
 //                           waits for a message box with that caption
 //                           (default "Quarnet"), prints its text and
-//                           presses the button (default OK)
+//                           presses the button (default OK; none: leaves
+//                           the box open)
 //   stationctl field        prints the text of the scanner field
 //   stationctl counts       prints "handles N threads N" of the station
 //   stationctl focus        prints the id of the control that has the
@@ -98,7 +99,7 @@ int Threads(DWORD pid) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: stationctl close|keys|about|field|counts|box SECONDS [CAPTION [ok|yes|no]]\n");
+    std::fprintf(stderr, "usage: stationctl close|keys|about|field|focus|counts|box SECONDS [CAPTION [ok|yes|no|none]]\n");
     return 2;
   }
   const std::string cmd = argv[1];
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
     GetDlgItemTextA(box, kBoxTextId, text, sizeof text);
     std::printf("%s", text);
     std::fflush(stdout);
-    PostMessageA(box, WM_COMMAND, button == "yes" ? IDYES : button == "no" ? IDNO : IDOK, 0);
+    if (button != "none") PostMessageA(box, WM_COMMAND, button == "yes" ? IDYES : button == "no" ? IDNO : IDOK, 0);
     return 0;
   }
   HWND dlg = WaitFor(false, 30);

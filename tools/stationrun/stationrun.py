@@ -753,6 +753,7 @@ def run(args, work, procs):
     problems = []
     if not report_ok:
         problems.append("a SUCCESS phone does not hold the image")
+    imeis = {s: p.get("imei", "") for s, p in sim.phones().items()}
     if args.mode == "e2e":
         problems += check_e2e(args, work, sim, mes, station, serials, slot_of, progress, expected, sw, sh, chunks)
     if mes:
@@ -763,16 +764,23 @@ def run(args, work, procs):
             pass
         reqs = mes.requests()
         for s in serials:
-            imei = sim.phones()[s].get("imei", "")
-            kinds = [k for k, i in reqs if i.endswith(imei)]
+            kinds = [k for k, i in reqs if i.endswith(imeis[s])]
             want = ["START"] if s in failing else ["START", "COMPLETE"]
             if kinds[:len(want)] != want:
                 problems.append("MES requests for %s: %s" % (s, kinds))
         log("MES: %d requests (%s)" % (len(reqs), ", ".join(sorted(set(k for k, _ in reqs)))))
+    library = station.library_file()
+    if not library or not os.path.exists(library):
+        problems.append("no %%TEMP%%\\AdbWinApi.dll while the station runs (%s)" % library)
     status = station.close()
     log("station closed, exit code %d" % status)
     if status != 0:
         problems.append("station exit code %d" % status)
+    # No worker runs any more: the teardown deletes the library's copy.
+    if library and os.path.exists(library):
+        problems.append("%s left after the window closed" % library)
+    elif library:
+        log("%s deleted at teardown" % library)
     if problems:
         raise Failure("; ".join(problems))
     log("OK (%.1f s)" % elapsed)
@@ -781,6 +789,20 @@ def run(args, work, procs):
 
 def check_e2e(args, work, sim, mes, station, serials, slot_of, progress, expected, sw, sh, chunks):
     problems = []
+    # Plugged-in phones are not flashed again: a few ticks later every phone
+    # has had exactly one erase and one download per chunk, and its MES
+    # requests are exactly START then COMPLETE.
+    wait_until("the MES requests", 30, lambda: len(mes.requests()) >= 2 * len(serials), station)
+    time.sleep(3.5)
+    phones = sim.phones()
+    reqs = mes.requests()
+    for s in serials:
+        p = phones[s]
+        kinds = [k for k, i in reqs if i.endswith(p.get("imei", "-"))]
+        if int(p["downloads"]) != chunks or int(p["erases"]) != 1 or kinds != ["START", "COMPLETE"]:
+            problems.append("%s flashed again? downloads %s of %d chunks, erases %s, MES %s"
+                            % (s, p["downloads"], chunks, p["erases"], kinds))
+    log("after 3 more ticks: every phone %d downloads, 1 erase, MES START then COMPLETE" % chunks)
     # Enter and Escape do nothing; the about box opens from the system menu
     # and closes with its OK button.
     code, _ = ctl(args, "keys")
@@ -837,6 +859,102 @@ def check_e2e(args, work, sim, mes, station, serials, slot_of, progress, expecte
         kinds = victim_kinds()
         if kinds != ["START", "COMPLETE", "START", "COMPLETE"]:
             problems.append("MES requests for the replugged phone: %s" % kinds)
+    problems += check_unplug_mid_download(args, work, sim, mes, station, serials[3], slot_of[serials[3]], sw, sh,
+                                          chunks)
+    problems += check_stale_worker(args, work, sim, station, serials, sw, sh, chunks)
+    return problems
+
+
+def cell_colour(work, slot, sw, sh):
+    colours = shoot(work, "check").cell_colours(sw, sh)
+    return colours[slot] if colours else None
+
+
+def stays_empty(work, slot, sw, sh, seconds):
+    """The colours the cell showed over `seconds`, sampled each half second."""
+    seen = []
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        seen.append(NAMES[cell_colour(work, slot, sw, sh)])
+        time.sleep(0.5)
+    return seen
+
+
+def ready_count(station, serial):
+    return sum(1 for _, name, _ in read_debug(station.debug)[0] if serial_of(name) == serial)
+
+
+def check_unplug_mid_download(args, work, sim, mes, station, victim, slot, sw, sh, chunks):
+    """A phone unplugged during a download: its cell empties at once and
+    stays empty; plugged in again it gets a new worker and is flashed byte
+    for byte."""
+    problems = []
+    store = os.path.join(work, "store")
+    image_size = os.path.getsize(station.image)
+    sim.command("unplug %s" % victim)
+    wait_until("%s's cell empty" % victim, 30, lambda: cell_colour(work, slot, sw, sh) == WHITE, station, step=0.5)
+    readies = ready_count(station, victim)
+    sim.command("reset %s" % victim)
+    # Half a chunk into the first download.
+    sim.command("fault %s disconnect-at %d" % (victim, image_size // (2 * chunks)))
+    sim.command("plug %s" % victim)
+    wait_until("%s unplugged mid-download" % victim, 60, lambda: sim.phones()[victim]["plugged"] == "0", station,
+               step=0.1)
+    t0 = time.time()
+    wait_until("%s's cell empty after the unplug" % victim, 10, lambda: cell_colour(work, slot, sw, sh) == WHITE,
+               station, step=0.2)
+    emptied = time.time() - t0
+    seen = stays_empty(work, slot, sw, sh, 4)
+    if emptied > 2.5 or any(c != "white" for c in seen):
+        problems.append("unplugged mid-download: empty after %.1f s, then %s" % (emptied, seen))
+    log("unplugged %s half a chunk into its first download: cell empty after %.1f s and stayed empty" %
+        (victim, emptied))
+    sim.command("clear %s" % victim)
+    sim.command("reset %s" % victim)
+    sim.command("plug %s" % victim)
+    wait_until("%s flashed after the replug" % victim, 60,
+               lambda: int(sim.phones()[victim].get("flashes", 0)) >= chunks, station)
+    wait_until("%s's cell green after the replug" % victim, 30, lambda: cell_colour(work, slot, sw, sh) == GREEN,
+               station, step=0.5)
+    stored = os.path.join(store, victim + ".bin")
+    if not filecmp.cmp(stored, station.image, shallow=False):
+        problems.append("%s does not hold the image after the replug" % victim)
+    if ready_count(station, victim) != readies + 2:
+        problems.append("%s: %d new workers, not 2" % (victim, ready_count(station, victim) - readies))
+    imei = sim.phones()[victim]["imei"]
+    wait_until("%s's COMPLETE" % victim, 30,
+               lambda: [k for k, i in mes.requests() if i.endswith(imei)][-1:] == ["COMPLETE"], station)
+    kinds = [k for k, i in mes.requests() if i.endswith(imei)]
+    if kinds != ["START", "COMPLETE", "START", "START", "COMPLETE"]:
+        problems.append("MES requests for %s: %s" % (victim, kinds))
+    log("replugged %s: a new worker flashed it byte for byte" % victim)
+    return problems
+
+
+def check_stale_worker(args, work, sim, station, serials, sw, sh, chunks):
+    """A worker held by its question box while its phone goes: the cell
+    empties at once, and the worker's FAIL after the box never lands."""
+    problems = []
+    # A free slot: one phone goes for good.
+    gone = serials[-1]
+    gone_slot = [slot for slot, name, _ in read_debug(station.debug)[0] if serial_of(name) == gone][-1]
+    sim.command("remove %s" % gone)
+    wait_until("%s's cell empty" % gone, 30, lambda: cell_colour(work, gone_slot, sw, sh) == WHITE, station)
+    serial = "STALE"
+    sim.command("add %s mem=none" % serial)
+    code, text = ctl(args, "box", "60", "FastbootDlg", "none")
+    ready = [slot for slot, name, _ in read_debug(station.debug)[0] if serial_of(name) == serial]
+    if code != 0 or not ready:
+        return ["no question box for a phone without a memory report (%r)" % text]
+    slot = ready[-1]
+    sim.command("unplug %s" % serial)
+    wait_until("the held phone's cell empty", 10, lambda: cell_colour(work, slot, sw, sh) == WHITE, station, step=0.2)
+    code, _ = ctl(args, "box", "10", "FastbootDlg", "yes")
+    seen = stays_empty(work, slot, sw, sh, 4)
+    if code != 0 or any(c != "white" for c in seen):
+        problems.append("stale worker: box answered %d, cell then %s" % (code, seen))
+    log("held worker's phone unplugged: cell empty; its FAIL after the box never landed (%s)" % seen[-1])
+    sim.command("remove %s" % serial)
     return problems
 
 
