@@ -18,12 +18,13 @@
 // Exit code 0 when done, 1 when the window was not found in time.
 #include <windows.h>
 
-#include <tlhelp32.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,16 +84,39 @@ BOOL CALLBACK FindAbout(HWND w, LPARAM p) {
   return TRUE;
 }
 
-int Threads(DWORD pid) {
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snap == INVALID_HANDLE_VALUE) return -1;
-  int n = 0;
-  THREADENTRY32 t = {};
-  t.dwSize = sizeof t;
-  for (BOOL more = Thread32First(snap, &t); more; more = Thread32Next(snap, &t))
-    if (t.th32OwnerProcessID == pid) ++n;
-  CloseHandle(snap);
-  return n;
+// One system information class, whole; empty on failure.
+std::vector<unsigned char> QuerySystem(SYSTEM_INFORMATION_CLASS what) {
+  std::vector<unsigned char> buffer(1 << 16);
+  for (;;) {
+    ULONG needed = 0;
+    const NTSTATUS status = NtQuerySystemInformation(what, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+    if (status == 0) return buffer;
+    if (status != static_cast<NTSTATUS>(0xC0000004L) || buffer.size() > (64u << 20))  // STATUS_INFO_LENGTH_MISMATCH
+      return {};
+    buffer.resize(buffer.size() * 2 > needed ? buffer.size() * 2 : needed + 4096);
+  }
+}
+
+// The process's open handles (from the system's handle list) and threads
+// (from its process list).
+bool ProcessCounts(DWORD pid, unsigned long* handles, unsigned long* threads) {
+  const std::vector<unsigned char> list = QuerySystem(SystemHandleInformation);
+  if (list.empty()) return false;
+  const auto* info = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(list.data());
+  *handles = 0;
+  for (ULONG i = 0; i < info->Count; ++i)
+    if (info->Handle[i].OwnerPid == pid) ++*handles;
+  const std::vector<unsigned char> procs = QuerySystem(SystemProcessInformation);
+  for (size_t at = 0; !procs.empty();) {
+    const auto* p = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(procs.data() + at);
+    if (reinterpret_cast<uintptr_t>(p->UniqueProcessId) == pid) {
+      *threads = p->NumberOfThreads;
+      return true;
+    }
+    if (!p->NextEntryOffset) break;
+    at += p->NextEntryOffset;
+  }
+  return false;
 }
 
 }  // namespace
@@ -107,12 +131,22 @@ int main(int argc, char** argv) {
     HWND box = WaitFor(true, argc > 2 ? std::atof(argv[2]) : 30, argc > 3 ? argv[3] : "Quarnet");
     if (!box) return 1;
     const std::string button = argc > 4 ? argv[4] : "ok";
+    // A box found while it is being made has no text yet and ignores the
+    // button: wait until it shows its text.
     char text[2048] = {};
-    GetDlgItemTextA(box, kBoxTextId, text, sizeof text);
+    for (int i = 0; i < 50; ++i) {
+      if (!IsWindow(box)) return 1;
+      GetDlgItemTextA(box, kBoxTextId, text, sizeof text);
+      if (text[0] && IsWindowVisible(box)) break;
+      Sleep(100);
+    }
     std::printf("%s", text);
     std::fflush(stdout);
-    if (button != "none") PostMessageA(box, WM_COMMAND, button == "yes" ? IDYES : button == "no" ? IDNO : IDOK, 0);
-    return 0;
+    if (button == "none") return 0;
+    PostMessageA(box, WM_COMMAND, button == "yes" ? IDYES : button == "no" ? IDNO : IDOK, 0);
+    // Gone before we return, so that the next call cannot find it again.
+    for (int i = 0; i < 100 && IsWindow(box); ++i) Sleep(50);
+    return IsWindow(box) ? 1 : 0;
   }
   HWND dlg = WaitFor(false, 30);
   if (!dlg) return 1;
@@ -133,12 +167,9 @@ int main(int argc, char** argv) {
   } else if (cmd == "counts") {
     DWORD pid = 0;
     GetWindowThreadProcessId(dlg, &pid);
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
-    DWORD handles = 0;
-    const bool ok = process && GetProcessHandleCount(process, &handles);
-    if (process) CloseHandle(process);
-    if (!ok) return 1;
-    std::printf("handles %lu threads %d", static_cast<unsigned long>(handles), Threads(pid));
+    unsigned long handles = 0, threads = 0;
+    if (!ProcessCounts(pid, &handles, &threads)) return 1;
+    std::printf("handles %lu threads %lu", handles, threads);
     std::fflush(stdout);
   } else if (cmd == "close") {
     PostMessageA(dlg, WM_CLOSE, 0, 0);

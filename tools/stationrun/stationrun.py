@@ -136,6 +136,10 @@ class MesSim:
 
     def requests(self):
         """[(kind, id)] in arrival order."""
+        return [(kind, ident) for kind, ident, _ in self.replies()]
+
+    def replies(self):
+        """[(kind, id, the simulator's action)] in arrival order."""
         if not os.path.exists(self.log):
             return []
         data = open(self.log, "rb").read()
@@ -150,7 +154,7 @@ class MesSim:
             n = int(head[5])
             if end + 1 + n > len(data):
                 break
-            out.append((head[2], head[3]))
+            out.append((head[2], head[3], head[4]))
             pos = end + 1 + n + 1
         return out
 
