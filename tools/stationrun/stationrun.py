@@ -567,9 +567,7 @@ def run_scanner(args, work, procs):
     # again after each phone (and its boxes), that must be the field.
     if focus() != "1001":
         problems.append("at start-up the focus is on %r, not the scanner field" % focus())
-    library = station.library_file()
-    if not library or not os.path.exists(library):
-        problems.append("no %%TEMP%%\\AdbWinApi.dll while the station runs (%s)" % library)
+    library = running_library(station, problems)
     baseline = wait_until("the header line", 30, lambda: shoot(work, "header").header_text_right(sw, sh) + 1, station)
     baseline -= 1
     log("scanner: %d phones, header text ends at x=%d before a scan" % (args.phones, baseline))
@@ -615,8 +613,8 @@ def run_scanner(args, work, procs):
             problems.append("%s: the scanner field was not emptied" % serial)
         if focus() != "1001":
             problems.append("after %s the focus is on %r, not the scanner field" % (serial, focus()))
-        back = wait_until("the header without the IMEI", 10,
-                          lambda: shoot(work, "header").header_text_right(sw, sh) == baseline or None, station)
+        wait_until("the header without the IMEI", 10,
+                   lambda: shoot(work, "header").header_text_right(sw, sh) == baseline or None, station)
         cmds = sim.command("log %s" % serial)
         stored = os.path.join(store, serial + ".bin")
         same = os.path.exists(stored) and filecmp.cmp(stored, station.image, shallow=False)
@@ -629,17 +627,32 @@ def run_scanner(args, work, procs):
             problems.append("%s was asked for its IMEI" % serial)
         if kinds != ["START", "COMPLETE"]:
             problems.append("%s: MES requests %s" % (serial, kinds))
-        del back
+    close_station(station, library, problems)
+    if problems:
+        raise Failure("; ".join(problems))
+    log("OK")
+    return 0
+
+
+def running_library(station, problems):
+    """The station's copy of the library, which must exist while it runs."""
+    library = station.library_file()
+    if not library or not os.path.exists(library):
+        problems.append("no %%TEMP%%\\AdbWinApi.dll while the station runs (%s)" % library)
+    return library
+
+
+def close_station(station, library, problems):
+    """Closes the window; the program ends with 0 and, no worker running,
+    its teardown deletes the library's copy."""
     status = station.close()
     log("station closed, exit code %d" % status)
     if status != 0:
         problems.append("station exit code %d" % status)
     if library and os.path.exists(library):
         problems.append("%s left after the window closed" % library)
-    if problems:
-        raise Failure("; ".join(problems))
-    log("OK")
-    return 0
+    elif library:
+        log("%s deleted at teardown" % library)
 
 
 def count_chunks(image):
@@ -773,18 +786,7 @@ def run(args, work, procs):
             if kinds[:len(want)] != want:
                 problems.append("MES requests for %s: %s" % (s, kinds))
         log("MES: %d requests (%s)" % (len(reqs), ", ".join(sorted(set(k for k, _ in reqs)))))
-    library = station.library_file()
-    if not library or not os.path.exists(library):
-        problems.append("no %%TEMP%%\\AdbWinApi.dll while the station runs (%s)" % library)
-    status = station.close()
-    log("station closed, exit code %d" % status)
-    if status != 0:
-        problems.append("station exit code %d" % status)
-    # No worker runs any more: the teardown deletes the library's copy.
-    if library and os.path.exists(library):
-        problems.append("%s left after the window closed" % library)
-    elif library:
-        log("%s deleted at teardown" % library)
+    close_station(station, running_library(station, problems), problems)
     if problems:
         raise Failure("; ".join(problems))
     log("OK (%.1f s)" % elapsed)
