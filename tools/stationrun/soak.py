@@ -213,8 +213,10 @@ def run_soak(args, work, procs):
 
 def run_cycle(args, work, sim, mes, station, debug, boxes, serials, cycle, plan, chunks, sw, sh, mes_seen):
     t0 = time.time()
+    known = sim.phones()
     for i, s in enumerate(serials):
-        sim.command("remove %s" % s) if s in sim.phones() else None
+        if s in known:
+            sim.command("remove %s" % s)
         sim.command("add %s imei=%s unplugged" % (s, imei_of(cycle, i)))
         for c in plan[i][1]:
             sim.command("fault %s %s" % (s, c))
