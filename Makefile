@@ -3,7 +3,7 @@
 PRESETS ?= native native-asan native-m32 win64 win32
 JOBS    ?= $(shell nproc)
 
-.PHONY: setup build test demo bench fuzz clean FORCE
+.PHONY: setup build test demo bench fuzz soak clean FORCE
 
 setup:
 	@bash scripts/setup
@@ -32,6 +32,11 @@ bench: build-native build-win64 build-native-m32
 # cores), FUZZ_ONLY=regex to pick targets.
 fuzz: setup
 	@bash scripts/fuzz
+
+# The real station through fault cycles (not part of `make test`): SEED
+# (default 1), CYCLES (default 100), PHONES (default 16), CYCLE=N replays one.
+soak: setup build-native build-win64
+	@bash scripts/soak
 
 clean:
 	rm -rf build
