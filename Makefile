@@ -3,7 +3,7 @@
 PRESETS ?= native native-asan native-m32 win64 win32
 JOBS    ?= $(shell nproc)
 
-.PHONY: setup build test demo bench fuzz clean FORCE
+.PHONY: setup build test demo bench fuzz soak clean FORCE
 
 setup:
 	@bash scripts/setup
@@ -25,13 +25,18 @@ test: setup
 demo: build-native build-win64
 	@bash scripts/demo
 
-bench: build-native build-win64
+bench: build-native build-win64 build-native-m32
 	@bash scripts/bench
 
 # FUZZ_SECONDS per target (default 60), FUZZ_RUNS executions at most,
 # FUZZ_JOBS at once (default half the cores), FUZZ_ONLY=regex to pick targets.
 fuzz: setup
 	@JOBS=$(JOBS) bash scripts/fuzz
+
+# The real station through fault cycles (not part of `make test`): SEED
+# (default 1), CYCLES (default 100), PHONES (default 16), CYCLE=N replays one.
+soak: setup build-native build-win64
+	@bash scripts/soak
 
 clean:
 	rm -rf build

@@ -41,12 +41,13 @@ int InstallLegacy(Platform& platform, TargetBuild build, const CStringArray& pac
     }
 
     // A package already in the store fails the no-overwrite copy; that is
-    // no refusal. Neither is a phone that is not plugged in.
+    // no refusal. Neither is a phone that is not plugged in, nor one whose
+    // driver is already as good as the package's.
     const uint32_t copied = platform.CopyOemInf(package);
     if (copied != kErrorSuccess && copied != kErrorFileExists) refused = true;
     for (const CString& id : hardwareIds) {
       const uint32_t updated = platform.UpdateDeviceDriver(id, package);
-      if (updated != kErrorSuccess && updated != kErrorNoSuchDevinst) refused = true;
+      if (updated != kErrorSuccess && updated != kErrorNoSuchDevinst && updated != kErrorNoMoreItems) refused = true;
     }
   }
   if (failed) return kExitInfOpenFailed;

@@ -18,6 +18,7 @@ constexpr uint32_t kErrorSuccess = 0;
 constexpr uint32_t kErrorFileExists = 80;           // ERROR_FILE_EXISTS
 constexpr uint32_t kErrorGenFailure = 31;           // ERROR_GEN_FAILURE
 constexpr uint32_t kErrorNoSuchDevinst = 0xE000020Bu;  // ERROR_NO_SUCH_DEVINST
+constexpr uint32_t kErrorNoMoreItems = 259;            // ERROR_NO_MORE_ITEMS
 
 struct FolderEntry {
   CString name;

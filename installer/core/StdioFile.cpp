@@ -1,5 +1,7 @@
 #include "StdioFile.h"
 
+#include <cstring>
+
 namespace penwick {
 
 CStdioFile theInfFile;
@@ -34,12 +36,15 @@ bool CStdioFile::Fill() {
   if (eof_ || !source_) return false;
   const int64_t n = source_->Read(buffer_.data(), buffer_.size());
   if (n < 0) throw FileReadError();
-  if (n == 0) {
+  // As the C run time's text mode reads: a Ctrl-Z ends the file.
+  const auto* ctrlZ = static_cast<const unsigned char*>(std::memchr(buffer_.data(), 0x1A, static_cast<size_t>(n)));
+  if (ctrlZ) eof_ = true;
+  pos_ = 0;
+  end_ = ctrlZ ? static_cast<size_t>(ctrlZ - buffer_.data()) : static_cast<size_t>(n);
+  if (end_ == 0) {
     eof_ = true;
     return false;
   }
-  pos_ = 0;
-  end_ = static_cast<size_t>(n);
   return true;
 }
 

@@ -1,5 +1,6 @@
 // Line reader over one file of the platform: each byte one character, a
-// carriage return before a line feed dropped, lines of any length.
+// carriage return before a line feed dropped, lines of any length, a Ctrl-Z
+// (0x1A) the end of the file, as the C run time's text mode reads.
 #pragma once
 
 #include "InfStrings.h"

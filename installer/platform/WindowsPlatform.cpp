@@ -16,6 +16,7 @@ static_assert(kMaxPath == MAX_PATH, "path buffers");
 static_assert(kErrorFileExists == ERROR_FILE_EXISTS, "error code");
 static_assert(kErrorGenFailure == ERROR_GEN_FAILURE, "error code");
 static_assert(kErrorNoSuchDevinst == static_cast<uint32_t>(ERROR_NO_SUCH_DEVINST), "error code");
+static_assert(kErrorNoMoreItems == ERROR_NO_MORE_ITEMS, "error code");
 static_assert(sizeof(OSVERSIONINFOW) == 276, "version record");
 
 namespace {

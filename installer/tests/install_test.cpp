@@ -170,6 +170,7 @@ TEST(InstallRun, RefusedInstallationsEndWithMinusFourAfterEveryPackage) {
       {"copy refused", 5, 5, 0, 0, -4},
       {"copy finds the package present", 5, kErrorFileExists, 0, 0, 1},
       {"no such device", 5, 0, kErrorNoSuchDevinst, 0, 1},
+      {"no better driver than the device's", 5, 0, kErrorNoMoreItems, 0, 1},
       {"update refused", 5, 0, 0x800F0203u, 0, -4},
   };
   for (const Case& c : cases) {

@@ -65,6 +65,28 @@ TEST(InfText, LinesDropOnlyTheCarriageReturnBeforeALineFeed) {
   EXPECT_EQ(ReadAll(std::string("a\0b\n", 4)), (V{CString(L"a\0b", 3)}));
 }
 
+TEST(InfText, CtrlZEndsTheFileAsInTextMode) {
+  using V = std::vector<CString>;
+  EXPECT_EQ(ReadAll("\x1A[Version]\n"), V{});
+  EXPECT_EQ(ReadAll("a\r\nb\x1A\r\nc\n"), (V{L"a", L"b"}));
+  EXPECT_EQ(ReadAll("a\n\x1A"), V{L"a"});
+  EXPECT_EQ(ReadAll("a\r\x1A\n"), V{L"a\r"});
+  // Past a buffer's edge, and again after going back to the start.
+  const std::string bytes = std::string(20000, 'p') + "\n[Version]\x1A\nClass=Hidden\n";
+  FakePlatform fake;
+  fake.AddFile("C:\\f.txt", bytes);
+  CStdioFile f;
+  ASSERT_TRUE(f.Open(fake, L"C:\\f.txt"));
+  for (int pass = 0; pass < 2; ++pass) {
+    V lines;
+    CString line;
+    while (f.ReadString(line)) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], CString(L"[Version]"));
+    f.SeekToBegin();
+  }
+}
+
 TEST(InfText, LinesOfAnyLengthAcrossBufferEdges) {
   const std::string longLine(100000, 'x');
   for (size_t pad : {0u, 1u, 16383u, 16384u, 16385u}) {

@@ -138,6 +138,9 @@ BOOL CFastbootDlg::OnInitDialog() {
     m_imeiEdit.SetWindowText("");
     m_imeiEdit.EnableWindow(TRUE);
     m_imeiEdit.SetLimitText(static_cast<UINT>(station::kScannedImeiMax));
+    // The field is never shown, and the dialog manager gives its default
+    // focus only to a visible control: the scanner's keys must reach it.
+    m_imeiEdit.SetFocus();
   } else {
     m_imeiEdit.EnableWindow(FALSE);
   }
@@ -152,7 +155,8 @@ BOOL CFastbootDlg::OnInitDialog() {
   if (!g_sink) g_sink = new station::WindowMessageSink(m_hWnd);
   station::SetMessageSink(g_sink);
   SetTimer(kScanTimerId, kScanPeriodMs, &CFastbootDlg::TimerProc);
-  return TRUE;
+  // FALSE keeps the focus given to the scanner field above.
+  return station::g_mesConfig.IsScan ? FALSE : TRUE;
 }
 
 void CALLBACK CFastbootDlg::TimerProc(HWND hwnd, UINT, UINT_PTR, DWORD) {

@@ -104,10 +104,15 @@ int TransferCommand(const char* command, PortSlot* slot, int slotIndex, const vo
   return n;
 }
 
-int FastbootDownload(PortSlot* slot, int slotIndex, const void* data, uint32_t size) {
+int FastbootDownloadSent(PortSlot* slot, int slotIndex, const void* data, uint32_t size) {
   char command[kFastbootReplyMax + 1];
   std::snprintf(command, sizeof command, "download:%08x", static_cast<unsigned>(size));
-  return TransferCommand(command, slot, slotIndex, data, size, nullptr, nullptr) < 0 ? -1 : 0;
+  const int sent = TransferCommand(command, slot, slotIndex, data, size, nullptr, nullptr);
+  return sent < 0 ? -1 : sent;
+}
+
+int FastbootDownload(PortSlot* slot, int slotIndex, const void* data, uint32_t size) {
+  return FastbootDownloadSent(slot, slotIndex, data, size) < 0 ? -1 : 0;
 }
 
 int FastbootCommand(PortSlot* slot, int slotIndex, const char* command, int* memoryFlag) {

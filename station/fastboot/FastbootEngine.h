@@ -22,6 +22,9 @@ int ReadStatus(PortSlot* slot, uint32_t size, bool dataExpected, char* reply, in
 int FastbootCommand(PortSlot* slot, int slotIndex, const char* command, int* memoryFlag);
 // "download:%08x" and the bytes; 0 or -1.
 int FastbootDownload(PortSlot* slot, int slotIndex, const void* data, uint32_t size);
+// The same, but the result is the count the boot loader asked for with
+// DATA and was sent (at most size; 0 after an OKAY), or -1.
+int FastbootDownloadSent(PortSlot* slot, int slotIndex, const void* data, uint32_t size);
 // reply holds at least 61 bytes: the text after OKAY.
 int FastbootQuery(PortSlot* slot, int slotIndex, const char* command, char* reply);
 

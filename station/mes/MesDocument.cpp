@@ -17,9 +17,10 @@ const DocumentFrame kCompleteFrame = {"<PRODUCTION_REQUEST><COMPLETE><SFC_LIST><
                                       "</SFC></SFC_LIST></COMPLETE></PRODUCTION_REQUEST>"};
 
 // The body goes out without escaping: a '<' or '&' would change the XML, a
-// '&' would also end the form field, and a '%' would be decoded by the
-// server's form reader. Such a value is refused, never altered.
-bool ValueIsSafe(const std::string& value) { return value.find_first_of("<&%") == std::string::npos; }
+// '&' would also end the form field, and a '%' or '+' would be decoded by
+// the server's form reader ('+' to a space). Such a value is refused, never
+// altered.
+bool ValueIsSafe(const std::string& value) { return value.find_first_of("<&%+") == std::string::npos; }
 
 bool IsTrailingSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 

@@ -29,8 +29,10 @@ int ExtractAdbWinApi(const unsigned char* data, uint32_t length) {
   const TempFileOps& ops = CurrentTempFileOps();
   void* file = ops.openAlways(g_path);
   if (!file) return -1;
+  // An older, longer file keeps no tail, and a package without the library
+  // leaves an empty file that does not load.
   uint32_t written = 0;
-  const bool ok = ops.write(file, data, length, &written) && written == length;
+  const bool ok = ops.write(file, data, length, &written) && written == length && ops.setEnd(file);
   ops.close(file);
   return ok ? 0 : -1;
 }

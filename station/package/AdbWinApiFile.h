@@ -9,10 +9,10 @@ namespace station {
 // MAX_PATH: room for the path and its NUL.
 constexpr unsigned kTempPathCapacity = 260;
 
-// Writes the entry over the temporary file from its start (a longer
-// existing file keeps its tail). 0 on success; -1 when TEMP is unset, the
-// path does not fit, the file cannot be opened, or the write fails or
-// falls short.
+// Writes the entry into the temporary file, which then holds exactly those
+// bytes (an older, longer file is cut to them). 0 on success; -1 when TEMP
+// is unset, the path does not fit, the file cannot be opened, or the write
+// fails or falls short.
 int ExtractAdbWinApi(const unsigned char* data, uint32_t length);
 
 // Deletes the temporary file; non-zero when deleted.

@@ -37,6 +37,8 @@ bool Write(void* file, const void* data, uint32_t length, uint32_t* written) {
   return ok != FALSE;
 }
 
+bool SetEnd(void* file) { return SetEndOfFile(static_cast<HANDLE>(file)) != FALSE; }
+
 void Close(void* file) { CloseHandle(static_cast<HANDLE>(file)); }
 
 int Remove(const char* path) { return DeleteFileA(path); }
@@ -80,6 +82,12 @@ bool Write(void* file, const void* data, uint32_t length, uint32_t* written) {
   return done == length;
 }
 
+bool SetEnd(void* file) {
+  const int fd = static_cast<PosixFile*>(file)->fd;
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  return end >= 0 && ::ftruncate(fd, end) == 0;
+}
+
 void Close(void* file) {
   auto* f = static_cast<PosixFile*>(file);
   ::close(f->fd);
@@ -89,7 +97,7 @@ void Close(void* file) {
 int Remove(const char* path) { return ::unlink(Native(path).c_str()) == 0 ? 1 : 0; }
 #endif
 
-const TempFileOps kPlatform = {GetEnv, OpenAlways, Write, Close, Remove};
+const TempFileOps kPlatform = {GetEnv, OpenAlways, Write, SetEnd, Close, Remove};
 const TempFileOps* g_ops = &kPlatform;
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The few file-system calls behind the temporary USB library file. Windows
 // builds use the system's (GetEnvironmentVariableA, CreateFileA with
-// OPEN_ALWAYS, WriteFile, CloseHandle, DeleteFileA); native builds use
+// OPEN_ALWAYS, WriteFile, SetEndOfFile, CloseHandle, DeleteFileA); native
+// builds use
 // POSIX stand-ins with the same meaning, backslashes taken as slashes.
 // Tests may install their own table to make a call fail.
 #pragma once
@@ -19,6 +20,8 @@ struct TempFileOps {
   void* (*openAlways)(const char* path);
   // One write from the file start onwards; false on failure.
   bool (*write)(void* file, const void* data, uint32_t length, uint32_t* written);
+  // Ends the file where the writes ended; false on failure.
+  bool (*setEnd)(void* file);
   void (*close)(void* file);
   // Non-zero when deleted.
   int (*remove)(const char* path);

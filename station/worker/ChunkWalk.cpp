@@ -32,7 +32,15 @@ int WalkImageChunks(PortSlot* slot, int slotIndex, const unsigned char* image, u
     PrintHeader(counter++, header);
     // Fits in the 32-bit image size: ReadChunkHeader checked it.
     const uint64_t chunk = kImageChunkHeaderSize + static_cast<uint64_t>(header.raw_size);
-    if (FastbootDownload(slot, slotIndex, image + cursor, static_cast<uint32_t>(chunk)) != 0) return -1;
+    // A boot loader that took only part of the chunk does not hold the
+    // image, whatever it answers afterwards.
+    const int sent = FastbootDownloadSent(slot, slotIndex, image + cursor, static_cast<uint32_t>(chunk));
+    if (sent < 0) return -1;
+    if (static_cast<uint64_t>(sent) != chunk) {
+      DebugOutF("\n=============Chunk %03d: the phone took %u of %u bytes===============", counter - 1,
+                static_cast<unsigned>(sent), static_cast<unsigned>(chunk));
+      return -1;
+    }
     if (FastbootCommand(slot, slotIndex, "flash:raw", nullptr) != 0) return -1;
     cursor += chunk;
     total += chunk;

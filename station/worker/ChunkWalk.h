@@ -10,8 +10,9 @@
 namespace station {
 
 // 0 when every chunk went out (an empty image sends nothing); -1 at the
-// first failed command or at a header that does not fit in the image, with
-// no byte beyond the image read.
+// first failed command, at a chunk the phone took only in part (a debug
+// line names it and both sizes), or at a header that does not fit in the
+// image, with no byte beyond the image read.
 int WalkImageChunks(PortSlot* slot, int slotIndex, const unsigned char* image, uint32_t imageSize);
 
 }  // namespace station

@@ -101,7 +101,7 @@ class Worker {
       return false;
     }
     if (memoryFlag == 0 &&
-        ShowMessageBox(nullptr, kMemoryQuestion, "FastbootDlg", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        ShowMessageBox(nullptr, kMemoryQuestion, "FastbootDlg", MB_YESNO) != IDYES)
       return false;
 
     if (RunQueue([](FastbootAction* first) { QueueErase(first, "all"); }) != 0) return false;

@@ -202,9 +202,11 @@ std::string PhoneFarm::Execute(const std::string& line) {
       f.disconnectAt = v;
     } else if (kind == "endpoints" && w.size() >= 4 && ParseNumber(w[3], 10, &v) && v >= 0 && v < 32) {
       f.endpoints = static_cast<int>(v);
+    } else if (kind == "partial" && w.size() >= 4 && ParseNumber(w[3], 10, &v) && v >= 0) {
+      f.partialData = v;
     } else {
       return "ERR usage: fault SERIAL stall MS [PREFIX] | fail PREFIX [TEXT] | garbage PREFIX | short PREFIX | "
-             "disconnect-at BYTES | endpoints N\n";
+             "disconnect-at BYTES | endpoints N | partial BYTES\n";
     }
     return "OK\n";
   }

@@ -28,6 +28,7 @@ struct Faults {
   std::string shortOn;
   int64_t disconnectAt = -1;  // unplug once a download has brought this many bytes
   int endpoints = -1;         // reported endpoint count in place of the phone's own
+  int64_t partialData = -1;   // answers a download with DATA for at most this many bytes
 };
 
 struct Phone {

@@ -185,9 +185,11 @@ class BootLoader {
     if (command.rfind("download:", 0) == 0) {
       const std::string hex = command.substr(9);
       char* end = nullptr;
-      const unsigned long long size = std::strtoull(hex.c_str(), &end, 16);
+      unsigned long long size = std::strtoull(hex.c_str(), &end, 16);
       if (hex.size() != 8 || *end) return Reply("FAILbad download size");
       if (size > kMaxDownload) return Reply("FAILdata too large");
+      if (f.partialData >= 0 && size > static_cast<unsigned long long>(f.partialData))
+        size = static_cast<unsigned long long>(f.partialData);
       phone_->store.BeginDownload();
       char data[16];
       std::snprintf(data, sizeof data, "DATA%08llx", size);

@@ -5,15 +5,26 @@
 //   stationctl keys         posts Enter and Escape key presses to it
 //   stationctl about        opens the about box from the system menu item,
 //                           prints its caption, closes it with its OK button
-//   stationctl box SECONDS  waits for a message box captioned "Quarnet",
-//                           prints its text and presses OK
+//   stationctl box SECONDS [CAPTION [ok|yes|no|none]]
+//                           waits for a message box with that caption
+//                           (default "Quarnet"), prints its text and
+//                           presses the button (default OK; none: leaves
+//                           the box open)
+//   stationctl field        prints the text of the scanner field
+//   stationctl counts       prints "handles N threads N" of the station
+//   stationctl focus        prints the id of the control that has the
+//                           keyboard focus in the station's window thread
+//                           ("none" when no window of it has the focus)
 // Exit code 0 when done, 1 when the window was not found in time.
 #include <windows.h>
+
+#include <winternl.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,7 +34,7 @@ constexpr UINT kAboutCommand = 0x10;
 
 struct Search {
   bool wantBox;
-  DWORD excludePid;
+  const char* caption;
   HWND found;
 };
 
@@ -38,7 +49,7 @@ BOOL CALLBACK FindTop(HWND w, LPARAM p) {
   if (!IsDialog(w)) return TRUE;
   char title[256] = {};
   GetWindowTextA(w, title, sizeof title);
-  if (std::strcmp(title, "Quarnet") != 0) return TRUE;
+  if (std::strcmp(title, s->caption) != 0) return TRUE;
   const bool isMain = GetDlgItem(w, kImeiEditId) != nullptr;
   const bool isBox = GetDlgItem(w, kBoxTextId) != nullptr;
   if ((s->wantBox && isBox) || (!s->wantBox && isMain)) {
@@ -48,10 +59,10 @@ BOOL CALLBACK FindTop(HWND w, LPARAM p) {
   return TRUE;
 }
 
-HWND WaitFor(bool box, double seconds) {
+HWND WaitFor(bool box, double seconds, const char* caption = "Quarnet") {
   const DWORD until = GetTickCount() + static_cast<DWORD>(seconds * 1000);
   for (;;) {
-    Search s{box, 0, nullptr};
+    Search s{box, caption, nullptr};
     EnumWindows(FindTop, reinterpret_cast<LPARAM>(&s));
     if (s.found) return s.found;
     if (static_cast<LONG>(GetTickCount() - until) > 0) return nullptr;
@@ -73,27 +84,94 @@ BOOL CALLBACK FindAbout(HWND w, LPARAM p) {
   return TRUE;
 }
 
+// One system information class, whole; empty on failure.
+std::vector<unsigned char> QuerySystem(SYSTEM_INFORMATION_CLASS what) {
+  std::vector<unsigned char> buffer(1 << 16);
+  for (;;) {
+    ULONG needed = 0;
+    const NTSTATUS status = NtQuerySystemInformation(what, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+    if (status == 0) return buffer;
+    if (status != static_cast<NTSTATUS>(0xC0000004L) || buffer.size() > (64u << 20))  // STATUS_INFO_LENGTH_MISMATCH
+      return {};
+    buffer.resize(buffer.size() * 2 > needed ? buffer.size() * 2 : needed + 4096);
+  }
+}
+
+// The process's open handles (from the system's handle list) and threads
+// (from its process list).
+bool ProcessCounts(DWORD pid, unsigned long* handles, unsigned long* threads) {
+  const std::vector<unsigned char> list = QuerySystem(SystemHandleInformation);
+  if (list.empty()) return false;
+  const auto* info = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(list.data());
+  *handles = 0;
+  for (ULONG i = 0; i < info->Count; ++i)
+    if (info->Handle[i].OwnerPid == pid) ++*handles;
+  const std::vector<unsigned char> procs = QuerySystem(SystemProcessInformation);
+  for (size_t at = 0; !procs.empty();) {
+    const auto* p = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(procs.data() + at);
+    if (reinterpret_cast<uintptr_t>(p->UniqueProcessId) == pid) {
+      *threads = p->NumberOfThreads;
+      return true;
+    }
+    if (!p->NextEntryOffset) break;
+    at += p->NextEntryOffset;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: stationctl close|keys|about|box SECONDS\n");
+    std::fprintf(stderr, "usage: stationctl close|keys|about|field|focus|counts|box SECONDS [CAPTION [ok|yes|no|none]]\n");
     return 2;
   }
   const std::string cmd = argv[1];
   if (cmd == "box") {
-    HWND box = WaitFor(true, argc > 2 ? std::atof(argv[2]) : 30);
+    HWND box = WaitFor(true, argc > 2 ? std::atof(argv[2]) : 30, argc > 3 ? argv[3] : "Quarnet");
     if (!box) return 1;
+    const std::string button = argc > 4 ? argv[4] : "ok";
+    // A box found while it is being made has no text yet and ignores the
+    // button: wait until it shows its text.
     char text[2048] = {};
-    GetDlgItemTextA(box, kBoxTextId, text, sizeof text);
+    for (int i = 0; i < 50; ++i) {
+      if (!IsWindow(box)) return 1;
+      GetDlgItemTextA(box, kBoxTextId, text, sizeof text);
+      if (text[0] && IsWindowVisible(box)) break;
+      Sleep(100);
+    }
     std::printf("%s", text);
     std::fflush(stdout);
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    return 0;
+    if (button == "none") return 0;
+    PostMessageA(box, WM_COMMAND, button == "yes" ? IDYES : button == "no" ? IDNO : IDOK, 0);
+    // Gone before we return, so that the next call cannot find it again.
+    for (int i = 0; i < 100 && IsWindow(box); ++i) Sleep(50);
+    return IsWindow(box) ? 1 : 0;
   }
   HWND dlg = WaitFor(false, 30);
   if (!dlg) return 1;
-  if (cmd == "close") {
+  if (cmd == "field") {
+    char text[64] = {};
+    GetDlgItemTextA(dlg, kImeiEditId, text, sizeof text);
+    std::printf("%s", text);
+    std::fflush(stdout);
+  } else if (cmd == "focus") {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(dlg, nullptr), &info)) return 1;
+    if (info.hwndFocus)
+      std::printf("%d", GetDlgCtrlID(info.hwndFocus));
+    else
+      std::printf("none");
+    std::fflush(stdout);
+  } else if (cmd == "counts") {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(dlg, &pid);
+    unsigned long handles = 0, threads = 0;
+    if (!ProcessCounts(pid, &handles, &threads)) return 1;
+    std::printf("handles %lu threads %lu", handles, threads);
+    std::fflush(stdout);
+  } else if (cmd == "close") {
     PostMessageA(dlg, WM_CLOSE, 0, 0);
   } else if (cmd == "keys") {
     for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {

@@ -136,6 +136,10 @@ class MesSim:
 
     def requests(self):
         """[(kind, id)] in arrival order."""
+        return [(kind, ident) for kind, ident, _ in self.replies()]
+
+    def replies(self):
+        """[(kind, id, the simulator's action)] in arrival order."""
         if not os.path.exists(self.log):
             return []
         data = open(self.log, "rb").read()
@@ -150,7 +154,7 @@ class MesSim:
             n = int(head[5])
             if end + 1 + n > len(data):
                 break
-            out.append((head[2], head[3]))
+            out.append((head[2], head[3], head[4]))
             pos = end + 1 + n + 1
         return out
 
@@ -193,6 +197,23 @@ class Picture:
                 if tuple(self.pixels[i:i + 3]) == colour:
                     n += 1
         return n
+
+    def header_text_right(self, screen_w, screen_h):
+        """The rightmost column of header text (yellow) right of the
+        client origin, or -1."""
+        origin = self.client_origin()
+        if origin is None:
+            return -1
+        ox, oy = origin
+        right = -1
+        for y in range(oy, min(oy + screen_h * 10 // 100, self.height)):
+            row = 3 * y * self.width
+            for x in range(min(ox + screen_w, self.width) - 1, max(right, ox), -1):
+                i = row + 3 * x
+                if tuple(self.pixels[i:i + 3]) == YELLOW:
+                    right = x
+                    break
+        return right - ox if right >= 0 else -1
 
     def client_origin(self):
         """The header's top-left frame pixel: the station's client origin."""
@@ -257,7 +278,7 @@ def serial_of(name):
 # ---------------------------------------------------------------- station
 
 class Station:
-    def __init__(self, args, procs, work, sim, mes_port):
+    def __init__(self, args, procs, work, sim, mes_port, scan=False):
         self.args, self.work = args, work
         native, win64 = args.native, args.win64
         image = os.path.join(work, "zip.img")
@@ -272,10 +293,10 @@ class Station:
                         "--devices", os.path.join(ROOT, "station/package/tests/fixtures/DeviceList.dat"),
                         "--out", self.exe], check=True, stdout=subprocess.DEVNULL)
         if mes_port:
-            ini = ("[MES_Interface]\r\nProject=%s\r\nIsConnect=1\r\nIsScan=0\r\n"
+            ini = ("[MES_Interface]\r\nProject=%s\r\nIsConnect=1\r\nIsScan=%d\r\n"
                    "URLAddress=http://127.0.0.1:%d/mes\r\nSecURLAddress=\r\nparSITE=1000\r\n"
                    "parRESOURCE=FLASH01\r\nparOPERATION=DOWNLOAD\r\nparUSER=line\r\nparPASSWORD=secret\r\n"
-                   "prefix=QN\r\npostfix=\r\n") % (args.project, mes_port)
+                   "prefix=QN\r\npostfix=\r\n") % (args.project, 1 if scan else 0, mes_port)
             open(os.path.join(work, "MES.ini"), "w", newline="").write(ini)
         self.debug = os.path.join(work, "station-debug.log")
         env = dict(os.environ)
@@ -312,6 +333,18 @@ class Station:
 
     def alive(self):
         return self.proc.poll() is None
+
+    def library_file(self):
+        """The Linux path of the station's %TEMP%\\AdbWinApi.dll (the path
+        is its first debug line)."""
+        for line in open(self.debug, errors="replace"):
+            m = re.search(r'"([A-Za-z]:\\\\[^"]*AdbWinApi\.dll)"', line)
+            if m:
+                windows = m.group(1).replace("\\\\", "\\")
+                r = subprocess.run([os.path.join(ROOT, "scripts/wine-run"), "winepath", "-u", windows],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=dict(os.environ, WINEDEBUG="-all"))
+                return r.stdout.decode(errors="replace").strip() or None
+        return None
 
     def close(self):
         """Closes the window as the operator would (WM_CLOSE to the
@@ -371,7 +404,7 @@ def shoot(work, name):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["demo", "e2e", "bench", "startup"])
+    ap.add_argument("mode", choices=["demo", "e2e", "bench", "startup", "scanner"])
     ap.add_argument("--native", required=True)
     ap.add_argument("--win64", required=True)
     ap.add_argument("--out", required=True)
@@ -442,7 +475,14 @@ def run_startup_failures(args, work, procs):
     cases.append(("empty device list", folder, exe, None, "Init device list failed!"))
 
     folder, exe = pack(args, work, "notemp")
-    cases.append(("TEMP not writable", folder, exe, "C:\\no\\such\\folder", "AdbWinApi.dll not find"))
+    cases.append(("TEMP not writable", folder, exe, "set TEMP=C:\\no\\such\\folder", "AdbWinApi.dll not find"))
+
+    # A package without the library, over a loadable one an older station
+    # left in TEMP: nothing of the old file may be loaded.
+    folder, exe = pack(args, work, "nolib", usb=empty)
+    old = "Z:" + os.path.join(args.win64, "platform/adbusb/AdbWinApi.dll").replace("/", "\\")
+    cases.append(("package without the library", folder, exe, 'copy /y "%s" "%%TEMP%%\\AdbWinApi.dll" >nul' % old,
+                  "Load AdbWinApi.dll failed"))
 
     folder, exe = pack(args, work, "badlib", usb=garbage)
     cases.append(("library does not load", folder, exe, None, "Load AdbWinApi.dll failed"))
@@ -457,11 +497,11 @@ def run_startup_failures(args, work, procs):
     cases.append(("MES URL too long", folder, exe, None, "Init MES Failed\n"))
 
     problems = []
-    for what, folder, exe, temp, want in cases:
+    for what, folder, exe, before, want in cases:
         env = dict(os.environ)
         env["WINEDEBUG"] = "-all"
-        if temp:
-            cmd = [os.path.join(ROOT, "scripts/wine-run"), "cmd", "/c", "set TEMP=%s&& Quarnet.exe" % temp]
+        if before:
+            cmd = [os.path.join(ROOT, "scripts/wine-run"), "cmd", "/c", "%s&& Quarnet.exe" % before]
         else:
             cmd = [os.path.join(ROOT, "scripts/wine-run"), exe]
         station = procs.start(cmd, cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -481,9 +521,156 @@ def run_startup_failures(args, work, procs):
     return 0
 
 
+def xdotool(*words):
+    subprocess.run(["xdotool"] + list(words), check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+
+
+def focus_station_window():
+    """Gives the station's X window the input focus, as the operator's first
+    click would."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quarnet$"], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, timeout=60).stdout.split()
+    if not found:
+        raise Failure("no X window of the station")
+    xdotool("windowfocus", "--sync", found[0].decode())
+
+
+def scanner_type(text):
+    """Types `text` and Enter as a keyboard-wedge scanner does: real key
+    events through the X server (XTEST) into whatever has the focus."""
+    xdotool("type", "--delay", "40", text)
+    xdotool("key", "Return")
+
+
+def run_scanner(args, work, procs):
+    """MES and scanner on: before each phone is plugged, its IMEI is typed as
+    real key events; the header shows it, the phone is flashed, its START
+    request carries that IMEI, and the field is empty again."""
+    store = os.path.join(work, "store")
+    os.makedirs(store)
+    sim = PhoneSim(procs, os.path.join(args.native, "tools/phonesim/phonesim"), work, 0, store)
+    mes = MesSim(procs, work, "default date 2026-12-21 08:00:00\n")
+    station = Station(args, procs, work, sim, mes.port, scan=True)
+    chunks = count_chunks(station.image)
+    sw, sh = screen_size()
+    problems = []
+
+    def field():
+        code, text = ctl(args, "field")
+        return text if code == 0 else None
+
+    def focus():
+        return ctl(args, "focus")[1]
+
+    wait_until("the station window", 60, lambda: field() == "", station)
+    # The scanner types into whatever has the focus: from start-up on, and
+    # again after each phone (and its boxes), that must be the field.
+    if focus() != "1001":
+        problems.append("at start-up the focus is on %r, not the scanner field" % focus())
+    library = running_library(station, problems)
+    baseline = wait_until("the header line", 30, lambda: shoot(work, "header").header_text_right(sw, sh) + 1, station)
+    baseline -= 1
+    log("scanner: %d phones, header text ends at x=%d before a scan" % (args.phones, baseline))
+    # A phone plugged in with nothing scanned fails with a box; the scanner
+    # must still type into the field once the box is closed.
+    focus_station_window()
+    sim.command("add SCANNONE imei=865000000000099 unplugged")
+    sim.command("plug SCANNONE")
+    code, text = ctl(args, "box", "60")
+    if code != 0 or text != "Read IMEI Failed...":
+        problems.append("unscanned phone: box %r" % text)
+
+    def cell0_red():
+        colours = shoot(work, "check").cell_colours(sw, sh)
+        return colours is not None and colours[0] == RED
+
+    wait_until("the unscanned phone's cell red", 30, cell0_red, station, step=1.0)
+    if focus() != "1001":
+        problems.append("after the box the focus is on %r, not the scanner field" % focus())
+    log("unscanned phone: box %r closed; focus %s" % (text, focus()))
+    for k in range(args.phones):
+        serial = "SCAN%02d" % (k + 1)
+        imei = "35%013d" % (7000 + k)
+        sim.command("add %s imei=86%013d unplugged" % (serial, 500 + k))
+        # One code a little too long: the field keeps its first 15 digits.
+        scanner_type(imei + ("4" if k == 1 else ""))
+        try:
+            wait_until("the scanner field to hold %s" % imei, 20, lambda: field() == imei, station)
+        except Failure:
+            raise Failure("the typed IMEI did not reach the scanner field (it holds %r)" % field())
+        right = wait_until("the header to show the IMEI", 10,
+                           lambda: max(shoot(work, "header").header_text_right(sw, sh) - baseline, 0), station)
+        if right < 15 * 20:
+            problems.append("%s: header text grew by only %d pixels" % (serial, right))
+        if k == 0:
+            shutil.copy(os.path.join(work, "header.png"), os.path.join(args.out, "station-scanned.png"))
+        sim.command("plug %s" % serial)
+        wait_until("%s flashed" % serial, args.timeout,
+                   lambda: int(sim.phones()[serial].get("flashes", 0)) >= chunks, station)
+        wait_until("%s's START and COMPLETE" % serial, 30,
+                   lambda: len([1 for _, i in mes.requests() if i == "QN" + imei]) >= 2, station)
+        if field() != "":
+            problems.append("%s: the scanner field was not emptied" % serial)
+        if focus() != "1001":
+            problems.append("after %s the focus is on %r, not the scanner field" % (serial, focus()))
+        wait_until("the header without the IMEI", 10,
+                   lambda: shoot(work, "header").header_text_right(sw, sh) == baseline or None, station)
+        cmds = sim.command("log %s" % serial)
+        stored = os.path.join(store, serial + ".bin")
+        same = os.path.exists(stored) and filecmp.cmp(stored, station.image, shallow=False)
+        kinds = [k2 for k2, i in mes.requests() if i == "QN" + imei]
+        log("%s: typed %s, header +%d px, flashed %s, MES %s, field emptied" %
+            (serial, imei, right, "byte for byte" if same else "DIFFERENTLY", kinds))
+        if not same:
+            problems.append("%s does not hold the image" % serial)
+        if "cmd getvar:imei" in cmds:
+            problems.append("%s was asked for its IMEI" % serial)
+        if kinds != ["START", "COMPLETE"]:
+            problems.append("%s: MES requests %s" % (serial, kinds))
+    close_station(station, library, problems)
+    if problems:
+        raise Failure("; ".join(problems))
+    log("OK")
+    return 0
+
+
+def running_library(station, problems):
+    """The station's copy of the library, which must exist while it runs."""
+    library = station.library_file()
+    if not library or not os.path.exists(library):
+        problems.append("no %%TEMP%%\\AdbWinApi.dll while the station runs (%s)" % library)
+    return library
+
+
+def close_station(station, library, problems):
+    """Closes the window; the program ends with 0 and, no worker running,
+    its teardown deletes the library's copy."""
+    status = station.close()
+    log("station closed, exit code %d" % status)
+    if status != 0:
+        problems.append("station exit code %d" % status)
+    if library and os.path.exists(library):
+        problems.append("%s left after the window closed" % library)
+    elif library:
+        log("%s deleted at teardown" % library)
+
+
+def count_chunks(image):
+    size = os.path.getsize(image)
+    chunks, pos = 0, 0
+    with open(image, "rb") as f:
+        while pos < size:
+            f.seek(pos + 16)
+            pos += 20 + int.from_bytes(f.read(4), "little")
+            chunks += 1
+    return chunks
+
+
 def run(args, work, procs):
     if args.mode == "startup":
         return run_startup_failures(args, work, procs)
+    if args.mode == "scanner":
+        return run_scanner(args, work, procs)
     store = None if args.mode == "bench" else os.path.join(work, "store")
     if store:
         os.makedirs(store)
@@ -499,14 +686,7 @@ def run(args, work, procs):
         mes = MesSim(procs, work, "START date 2026-12-21 08:00:00\nCOMPLETE date 2026-12-21 08:00:00\n")
     station = Station(args, procs, work, sim, mes.port if mes else 0)
     image_size = os.path.getsize(station.image)
-    chunks = 0
-    with open(station.image, "rb") as f:
-        pos = 0
-        while pos < image_size:
-            f.seek(pos + 16)
-            raw = int.from_bytes(f.read(4), "little")
-            pos += 20 + raw
-            chunks += 1
+    chunks = count_chunks(station.image)
     sw, sh = screen_size()
     log("station: %d phones, image %d bytes in %d chunks, screen %dx%d" % (len(serials), image_size, chunks, sw, sh))
 
@@ -590,6 +770,7 @@ def run(args, work, procs):
     problems = []
     if not report_ok:
         problems.append("a SUCCESS phone does not hold the image")
+    imeis = {s: p.get("imei", "") for s, p in sim.phones().items()}
     if args.mode == "e2e":
         problems += check_e2e(args, work, sim, mes, station, serials, slot_of, progress, expected, sw, sh, chunks)
     if mes:
@@ -600,16 +781,12 @@ def run(args, work, procs):
             pass
         reqs = mes.requests()
         for s in serials:
-            imei = sim.phones()[s].get("imei", "")
-            kinds = [k for k, i in reqs if i.endswith(imei)]
+            kinds = [k for k, i in reqs if i.endswith(imeis[s])]
             want = ["START"] if s in failing else ["START", "COMPLETE"]
             if kinds[:len(want)] != want:
                 problems.append("MES requests for %s: %s" % (s, kinds))
         log("MES: %d requests (%s)" % (len(reqs), ", ".join(sorted(set(k for k, _ in reqs)))))
-    status = station.close()
-    log("station closed, exit code %d" % status)
-    if status != 0:
-        problems.append("station exit code %d" % status)
+    close_station(station, running_library(station, problems), problems)
     if problems:
         raise Failure("; ".join(problems))
     log("OK (%.1f s)" % elapsed)
@@ -618,6 +795,20 @@ def run(args, work, procs):
 
 def check_e2e(args, work, sim, mes, station, serials, slot_of, progress, expected, sw, sh, chunks):
     problems = []
+    # Plugged-in phones are not flashed again: a few ticks later every phone
+    # has had exactly one erase and one download per chunk, and its MES
+    # requests are exactly START then COMPLETE.
+    wait_until("the MES requests", 30, lambda: len(mes.requests()) >= 2 * len(serials), station)
+    time.sleep(3.5)
+    phones = sim.phones()
+    reqs = mes.requests()
+    for s in serials:
+        p = phones[s]
+        kinds = [k for k, i in reqs if i.endswith(p.get("imei", "-"))]
+        if int(p["downloads"]) != chunks or int(p["erases"]) != 1 or kinds != ["START", "COMPLETE"]:
+            problems.append("%s flashed again? downloads %s of %d chunks, erases %s, MES %s"
+                            % (s, p["downloads"], chunks, p["erases"], kinds))
+    log("after 3 more ticks: every phone %d downloads, 1 erase, MES START then COMPLETE" % chunks)
     # Enter and Escape do nothing; the about box opens from the system menu
     # and closes with its OK button.
     code, _ = ctl(args, "keys")
@@ -674,6 +865,102 @@ def check_e2e(args, work, sim, mes, station, serials, slot_of, progress, expecte
         kinds = victim_kinds()
         if kinds != ["START", "COMPLETE", "START", "COMPLETE"]:
             problems.append("MES requests for the replugged phone: %s" % kinds)
+    problems += check_unplug_mid_download(args, work, sim, mes, station, serials[3], slot_of[serials[3]], sw, sh,
+                                          chunks)
+    problems += check_stale_worker(args, work, sim, station, serials, sw, sh, chunks)
+    return problems
+
+
+def cell_colour(work, slot, sw, sh):
+    colours = shoot(work, "check").cell_colours(sw, sh)
+    return colours[slot] if colours else None
+
+
+def stays_empty(work, slot, sw, sh, seconds):
+    """The colours the cell showed over `seconds`, sampled each half second."""
+    seen = []
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        seen.append(NAMES[cell_colour(work, slot, sw, sh)])
+        time.sleep(0.5)
+    return seen
+
+
+def ready_count(station, serial):
+    return sum(1 for _, name, _ in read_debug(station.debug)[0] if serial_of(name) == serial)
+
+
+def check_unplug_mid_download(args, work, sim, mes, station, victim, slot, sw, sh, chunks):
+    """A phone unplugged during a download: its cell empties at once and
+    stays empty; plugged in again it gets a new worker and is flashed byte
+    for byte."""
+    problems = []
+    store = os.path.join(work, "store")
+    image_size = os.path.getsize(station.image)
+    sim.command("unplug %s" % victim)
+    wait_until("%s's cell empty" % victim, 30, lambda: cell_colour(work, slot, sw, sh) == WHITE, station, step=0.5)
+    readies = ready_count(station, victim)
+    sim.command("reset %s" % victim)
+    # Half a chunk into the first download.
+    sim.command("fault %s disconnect-at %d" % (victim, image_size // (2 * chunks)))
+    sim.command("plug %s" % victim)
+    wait_until("%s unplugged mid-download" % victim, 60, lambda: sim.phones()[victim]["plugged"] == "0", station,
+               step=0.1)
+    t0 = time.time()
+    wait_until("%s's cell empty after the unplug" % victim, 10, lambda: cell_colour(work, slot, sw, sh) == WHITE,
+               station, step=0.2)
+    emptied = time.time() - t0
+    seen = stays_empty(work, slot, sw, sh, 4)
+    if emptied > 2.5 or any(c != "white" for c in seen):
+        problems.append("unplugged mid-download: empty after %.1f s, then %s" % (emptied, seen))
+    log("unplugged %s half a chunk into its first download: cell empty after %.1f s and stayed empty" %
+        (victim, emptied))
+    sim.command("clear %s" % victim)
+    sim.command("reset %s" % victim)
+    sim.command("plug %s" % victim)
+    wait_until("%s flashed after the replug" % victim, 60,
+               lambda: int(sim.phones()[victim].get("flashes", 0)) >= chunks, station)
+    wait_until("%s's cell green after the replug" % victim, 30, lambda: cell_colour(work, slot, sw, sh) == GREEN,
+               station, step=0.5)
+    stored = os.path.join(store, victim + ".bin")
+    if not filecmp.cmp(stored, station.image, shallow=False):
+        problems.append("%s does not hold the image after the replug" % victim)
+    if ready_count(station, victim) != readies + 2:
+        problems.append("%s: %d new workers, not 2" % (victim, ready_count(station, victim) - readies))
+    imei = sim.phones()[victim]["imei"]
+    wait_until("%s's COMPLETE" % victim, 30,
+               lambda: [k for k, i in mes.requests() if i.endswith(imei)][-1:] == ["COMPLETE"], station)
+    kinds = [k for k, i in mes.requests() if i.endswith(imei)]
+    if kinds != ["START", "COMPLETE", "START", "START", "COMPLETE"]:
+        problems.append("MES requests for %s: %s" % (victim, kinds))
+    log("replugged %s: a new worker flashed it byte for byte" % victim)
+    return problems
+
+
+def check_stale_worker(args, work, sim, station, serials, sw, sh, chunks):
+    """A worker held by its question box while its phone goes: the cell
+    empties at once, and the worker's FAIL after the box never lands."""
+    problems = []
+    # A free slot: one phone goes for good.
+    gone = serials[-1]
+    gone_slot = [slot for slot, name, _ in read_debug(station.debug)[0] if serial_of(name) == gone][-1]
+    sim.command("remove %s" % gone)
+    wait_until("%s's cell empty" % gone, 30, lambda: cell_colour(work, gone_slot, sw, sh) == WHITE, station)
+    serial = "STALE"
+    sim.command("add %s mem=none" % serial)
+    code, text = ctl(args, "box", "60", "FastbootDlg", "none")
+    ready = [slot for slot, name, _ in read_debug(station.debug)[0] if serial_of(name) == serial]
+    if code != 0 or not ready:
+        return ["no question box for a phone without a memory report (%r)" % text]
+    slot = ready[-1]
+    sim.command("unplug %s" % serial)
+    wait_until("the held phone's cell empty", 10, lambda: cell_colour(work, slot, sw, sh) == WHITE, station, step=0.2)
+    code, _ = ctl(args, "box", "10", "FastbootDlg", "yes")
+    seen = stays_empty(work, slot, sw, sh, 4)
+    if code != 0 or any(c != "white" for c in seen):
+        problems.append("stale worker: box answered %d, cell then %s" % (code, seen))
+    log("held worker's phone unplugged: cell empty; its FAIL after the box never landed (%s)" % seen[-1])
+    sim.command("remove %s" % serial)
     return problems
 
 

@@ -18,7 +18,7 @@ bool PostMesRequest(const char* url, const std::string& body, std::string& reply
 
 // Builds "message=<PRODUCTION_REQUEST>..." from the values with trailing
 // white space removed. False, with the reason in `error`, when a value holds
-// a character that would change the document or the form ('<', '&', '%').
+// a character that would change the document or the form ('<', '&', '%', '+').
 bool BuildMesDocument(MesRequestKind kind, const char* id, const char* site, const char* resource,
                       const char* operation, const char* user, std::string& document, std::string& error);
 

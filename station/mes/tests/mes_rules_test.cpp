@@ -108,28 +108,37 @@ TEST(MesDocument, StartAndCompleteExactBytes) {
 }
 
 // Characters that are valid text go out untouched; characters that would
-// change the document or the form are refused, never rewritten.
+// change the document or the form are refused, never rewritten. A '+'
+// would reach the server as a space (form decoding).
 TEST(MesDocument, UnsafeValuesRefusedValidOnesKept) {
   std::string doc, error;
-  ASSERT_TRUE(station::BuildMesDocument(MesRequestKind::Start, "A>\"'+B", "S", "R", "O", "U", doc, error));
-  EXPECT_NE(doc.find("<ID>A>\"'+B</ID>"), std::string::npos);
+  ASSERT_TRUE(station::BuildMesDocument(MesRequestKind::Start, "A>\"'-B", "S", "R", "O", "U", doc, error));
+  EXPECT_NE(doc.find("<ID>A>\"'-B</ID>"), std::string::npos);
 
   const struct {
     const char* id;
     const char* site;
+    const char* resource;
     const char* operation;
+    const char* user;
     const char* field;
   } refused[] = {
-      {"P1</ID><X>", "S", "O", "ID"},
-      {"P1&x=1", "S", "O", "ID"},
-      {"P1%3C", "S", "O", "ID"},
-      {"P1", "R&D", "O", "SITE"},
-      {"P1", "S", "<OP>", "OPERATION"},
+      {"P1</ID><X>", "S", "R", "O", "U", "ID"},
+      {"P1&x=1", "S", "R", "O", "U", "ID"},
+      {"P1%3C", "S", "R", "O", "U", "ID"},
+      {"P1+2", "S", "R", "O", "U", "ID"},
+      {"P1", "R&D", "R", "O", "U", "SITE"},
+      {"P1", "S+1", "R", "O", "U", "SITE"},
+      {"P1", "S", "FLASH+01", "O", "U", "RESOURCE"},
+      {"P1", "S", "R", "<OP>", "U", "OPERATION"},
+      {"P1", "S", "R", "DOWN+LOAD", "U", "OPERATION"},
+      {"P1", "S", "R", "O", "line+1", "USER"},
   };
   for (const auto& r : refused) {
     doc = "old";
-    EXPECT_FALSE(station::BuildMesDocument(MesRequestKind::Start, r.id, r.site, "R", r.operation, "U", doc, error))
-        << r.id;
+    EXPECT_FALSE(
+        station::BuildMesDocument(MesRequestKind::Start, r.id, r.site, r.resource, r.operation, r.user, doc, error))
+        << r.field;
     EXPECT_EQ(error, std::string("MES request not sent: invalid character in ") + r.field);
     EXPECT_TRUE(doc.empty());
   }

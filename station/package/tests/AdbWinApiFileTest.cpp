@@ -31,17 +31,18 @@ class AdbWinApiFile : public testing::Test {
   std::string oldTemp_;
 };
 
-TEST_F(AdbWinApiFile, WritesOverLongerFileAndKeepsItsTail) {
-  const Bytes old(5000, 'Z');
-  testfiles::WriteFile(LibraryFile(), old);
+// An older, longer library left in TEMP keeps none of its bytes: the file
+// holds exactly the packaged ones, none at all for a package without it.
+TEST_F(AdbWinApiFile, WritesOverLongerFileToExactlyThePackagedBytes) {
+  testfiles::WriteFile(LibraryFile(), Bytes(5000, 'Z'));
   const Bytes lib = testfiles::Pattern(1200, 8);
   ASSERT_EQ(ExtractAdbWinApi(lib.data(), static_cast<uint32_t>(lib.size())), 0);
-
-  const Bytes now = testfiles::ReadFile(LibraryFile());
-  ASSERT_EQ(now.size(), old.size());
-  EXPECT_TRUE(std::equal(lib.begin(), lib.end(), now.begin()));
-  EXPECT_TRUE(std::all_of(now.begin() + lib.size(), now.end(), [](unsigned char c) { return c == 'Z'; }));
+  EXPECT_EQ(testfiles::ReadFile(LibraryFile()), lib);
   EXPECT_EQ(std::string(AdbWinApiPath()), dir_.path().string() + "\\AdbWinApi.dll");
+
+  ASSERT_EQ(ExtractAdbWinApi(nullptr, 0), 0);
+  EXPECT_TRUE(testfiles::Exists(LibraryFile()));
+  EXPECT_EQ(testfiles::ReadFile(LibraryFile()), Bytes{});
 }
 
 TEST_F(AdbWinApiFile, CreatesThenDeletes) {
@@ -67,7 +68,9 @@ TEST_F(AdbWinApiFile, TempMissingOrUnusable) {
 struct Recorder {
   static std::string opened;
   static int closes;
+  static int ends;
   static bool failWrite;
+  static bool failEnd;
   static uint32_t shortBy;
   static std::string temp;
 
@@ -84,17 +87,21 @@ struct Recorder {
     *written = length - shortBy;
     return !failWrite;
   }
+  static bool SetEnd(void*) { ++ends; return !failEnd; }
   static void Close(void*) { ++closes; }
   static int Remove(const char*) { return 1; }
 };
 std::string Recorder::opened;
 int Recorder::closes;
+int Recorder::ends;
 bool Recorder::failWrite;
+bool Recorder::failEnd;
 uint32_t Recorder::shortBy;
 std::string Recorder::temp;
 
 TEST_F(AdbWinApiFile, PathMustFitAndWriteMustBeWhole) {
-  static const TempFileOps ops = {Recorder::GetEnv, Recorder::Open, Recorder::Write, Recorder::Close, Recorder::Remove};
+  static const TempFileOps ops = {Recorder::GetEnv, Recorder::Open,  Recorder::Write,
+                                  Recorder::SetEnd, Recorder::Close, Recorder::Remove};
   SetTempFileOps(&ops);
   const unsigned char lib[8] = {};
   const std::string suffix = "\\AdbWinApi.dll";
@@ -117,8 +124,13 @@ TEST_F(AdbWinApiFile, PathMustFitAndWriteMustBeWhole) {
   Recorder::shortBy = 1;
   EXPECT_EQ(ExtractAdbWinApi(lib, 8), -1);
   Recorder::shortBy = 0;
+  Recorder::failEnd = true;
+  EXPECT_EQ(ExtractAdbWinApi(lib, 8), -1);
+  Recorder::failEnd = false;
+  Recorder::ends = 0;
   EXPECT_EQ(ExtractAdbWinApi(lib, 8), 0);
-  EXPECT_EQ(Recorder::closes, 3);  // closed on every path
+  EXPECT_EQ(Recorder::ends, 1);
+  EXPECT_EQ(Recorder::closes, 4);  // closed on every path
 }
 
 }  // namespace

@@ -398,7 +398,7 @@ TEST_F(WorkerRoad, MemoryFlagDecidesWithBoxes) {
       EXPECT_EQ(boxes[k].text, c.boxes[k]) << c.serial;
       if (boxes[k].text == kQuestion) {
         EXPECT_EQ(boxes[k].caption, "FastbootDlg");
-        EXPECT_EQ(boxes[k].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+        EXPECT_EQ(boxes[k].type, static_cast<UINT>(MB_YESNO)) << "Yes and No, no icon";
       } else {
         EXPECT_EQ(boxes[k].caption, StationAppName());
         EXPECT_EQ(boxes[k].type, static_cast<UINT>(MB_OK));
@@ -419,6 +419,43 @@ TEST_F(WorkerRoad, MemoryFlagDecidesWithBoxes) {
 #ifndef _WIN32
   EXPECT_EQ(std::string(StationAppName()), "Quarnet");
 #endif
+}
+
+// A boot loader that asks for less than the whole chunk is sent that much
+// (the engine's rule), but the phone does not hold the image: it fails,
+// with nothing flashed after that download.
+TEST_F(WorkerRoad, ChunkTakenOnlyInPartFailsThePhone) {
+  struct Case {
+    const char* serial;
+    const char* fault;
+    unsigned chunk;  // index of the chunk taken in part
+    unsigned took, size;
+    Strings flash;  // after "oem device-info"
+  } cases[] = {
+      {"PART1", "partial 1000", 0, 1000, 4116, {"erase:all", "download:00001014"}},
+      {"PART0", "partial 0", 0, 0, 4116, {"erase:all", "download:00001014"}},
+      {"PARTLAST", "partial 4116", 1, 4116, 100020,
+       {"erase:all", "download:00001014", "flash:raw", "download:000186b4"}},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard<std::mutex> hold(g_lock);
+      g_debug.clear();
+    }
+    g_window.Reset();
+    const int slot = Plug(c.serial);
+    ASSERT_TRUE(control.Run(std::string("fault ") + c.serial + " " + c.fault));
+    RunWorker(slot);
+    EXPECT_EQ(CellState(slot), kCellFail) << c.serial;
+    EXPECT_EQ(Repaints(slot), kFailed) << c.serial;
+    EXPECT_EQ(control.Log(c.serial), Join({"oem device-info"}, c.flash)) << c.serial;
+    char line[128];
+    std::snprintf(line, sizeof line, "\n=============Chunk %03u: the phone took %u of %u bytes===============", c.chunk,
+                  c.took, c.size);
+    EXPECT_TRUE(HasDebugLine(line)) << c.serial << ": " << line;
+    EXPECT_TRUE(Boxes().empty()) << c.serial;
+    CloseAllSlots();
+  }
 }
 
 // With the MES on, only exactly 15 decimal digits pass as an IMEI, from the
