@@ -7,8 +7,8 @@
 //   wp<n>         the next write takes only n bytes
 //   C<text> Q<text> E<name> V<xx><name>   command, query, queued erase,
 //                 queued query into a buffer of 0x<xx> bytes
-//   D<hex> T<hex> download of that many bytes by FastbootDownload and by
-//                 TransferCommand
+//   D<hex> S<hex> T<hex>  download of that many bytes by FastbootDownload,
+//                 FastbootDownloadSent and TransferCommand
 // Properties, for every step whatever the replies:
 // - a command or query succeeds only when its replies were INFO lines and
 //   then OKAY, after exactly the command was written; a download succeeds
@@ -177,16 +177,18 @@ void CheckDownload(const Step& m, uint32_t size, int result, bool counted) {
   FUZZ_CHECK(r.Next("OKAY") && r.Done(), "a download ends on OKAY");
   FUZZ_CHECK(sent == whole.substr(0, std::strlen(command) + n), "exactly the command and the bytes the phone asked for");
   FUZZ_CHECK(g_progress.bytes - m.progress == n, "progress counts the data bytes");
-  if (counted) FUZZ_CHECK(static_cast<uint64_t>(result) == n, "TransferCommand returns the bytes sent");
+  if (counted) FUZZ_CHECK(static_cast<uint64_t>(result) == n, "the count returned is the bytes sent");
 }
 
-void RunDownload(const std::string& hex, bool direct) {
+void RunDownload(const std::string& hex, char how) {
   const uint32_t size = static_cast<uint32_t>(std::strtoul(CText(hex).c_str(), nullptr, 16) % (kMaxData + 1));
   const Step m = Mark();
-  if (direct) {
+  if (how == 'T') {
     char command[32];
     std::snprintf(command, sizeof command, "download:%08x", static_cast<unsigned>(size));
     CheckDownload(m, size, TransferCommand(command, g_slot, 0, g_data, size, nullptr, nullptr), true);
+  } else if (how == 'S') {
+    CheckDownload(m, size, FastbootDownloadSent(g_slot, 0, g_data, size), true);
   } else {
     CheckDownload(m, size, FastbootDownload(g_slot, 0, g_data, size), false);
   }
@@ -258,8 +260,9 @@ void Run(const std::string& line) {
   switch (line[0]) {
     case 'C': RunCommand(rest); break;
     case 'Q': RunQuery(rest); break;
-    case 'D': RunDownload(rest, false); break;
-    case 'T': RunDownload(rest, true); break;
+    case 'D':
+    case 'S':
+    case 'T': RunDownload(rest, line[0]); break;
     case 'E': RunErase(rest); break;
     case 'V': RunQueuedQuery(rest); break;
     default: break;
@@ -294,7 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& l : lines) Queue(l);
   int steps = 0;
   for (const std::string& l : lines)
-    if (std::strchr("CQDTEV", l[0]) && ++steps <= 24) Run(l);
+    if (std::strchr("CQDSTEV", l[0]) && ++steps <= 24) Run(l);
   // What the input allocated goes with it, for the fuzzer's leak check.
   fakeadb::ClearTraffic(Phone());
   return 0;
