@@ -1,30 +1,39 @@
-# Thin front over the CMake presets. `make test` and `make demo` install
-# what they need first (scripts/setup, as root on Debian 12).
-PRESETS ?= native native-asan win64 win32
+# Thin front over the CMake presets. Every target installs what it needs
+# first (scripts/setup, as root on Debian 12) and builds what it runs.
+PRESETS ?= native native-asan native-m32 win64 win32
 JOBS    ?= $(shell nproc)
 
-.PHONY: setup build test demo bench fuzz clean $(addprefix build-,$(PRESETS)) $(addprefix test-,$(PRESETS))
+.PHONY: setup build test demo bench fuzz clean FORCE
 
 setup:
 	@bash scripts/setup
 
 build: setup $(addprefix build-,$(PRESETS))
 
-build-%:
+# Pattern targets are not declared phony (make would then skip the rule);
+# FORCE makes them run every time, and CMake decides what is out of date.
+build-%: setup FORCE
 	cmake --preset $* >/dev/null
 	cmake --build --preset $* -j $(JOBS)
 
-test-%: build-%
+test-%: build-% FORCE
 	ctest --preset $* -j $(JOBS)
 
 test: setup
 	@bash scripts/test-all $(PRESETS)
 
-demo: setup build-native build-win64
+demo: build-native build-win64
 	@bash scripts/demo
 
-bench: setup build-native build-win64
+bench: build-native build-win64
 	@bash scripts/bench
+
+# FUZZ_SECONDS per target (default 60), FUZZ_JOBS at once (default half the
+# cores), FUZZ_ONLY=regex to pick targets.
+fuzz: setup
+	@bash scripts/fuzz
 
 clean:
 	rm -rf build
+
+FORCE:

@@ -1,6 +1,7 @@
 # GoogleTest: the system package natively; built in-tree from Debian's
-# source package for the Windows cross builds.
-if(WIN32)
+# source package for the Windows cross builds and the 32-bit build (the
+# packaged library is 64-bit only).
+if(WIN32 OR QN_M32)
   if(NOT TARGET gtest)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
