@@ -86,8 +86,9 @@ class LinkFixture : public ::testing::Test {
 // that run many links.
 class FastLinkFixture : public LinkFixture {
  protected:
-  static constexpr int kDivisor = 50;
-  void BeforeStart(Daemon& d) override { d.AddEnv("QN_TOLLAN_TIME_DIVISOR=" + std::to_string(kDivisor)); }
+  explicit FastLinkFixture(int divisor = 50) : divisor_(divisor) {}
+  void BeforeStart(Daemon& d) override { d.AddEnv("QN_TOLLAN_TIME_DIVISOR=" + std::to_string(divisor_)); }
+  const int divisor_;
 };
 
 }  // namespace tollantest

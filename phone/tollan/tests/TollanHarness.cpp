@@ -65,7 +65,8 @@ bool MemoryHolds(pid_t pid, const std::string& needle) {
     // Sanitizer shadow and reserve regions are huge and empty.
     if (to - from > (256ull << 20)) continue;
     buf.resize(static_cast<size_t>(to - from));
-    ssize_t n = pread(mem, buf.data(), buf.size(), static_cast<off_t>(from));
+    // 64-bit offsets: on a 32-bit build the stack lies above 2 GiB.
+    ssize_t n = pread64(mem, buf.data(), buf.size(), static_cast<off64_t>(from));
     if (n <= 0) continue;
     found = std::search(buf.begin(), buf.begin() + n, needle.begin(), needle.end()) != buf.begin() + n;
   }
