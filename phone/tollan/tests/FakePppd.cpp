@@ -4,7 +4,9 @@
 //   quiet  opens the terminal and appends what it reads to "received";
 //   up     as quiet, and also brings up the interface ppp1 with an IPv4
 //          address and writes "HELLO-PPP" to the terminal;
-//   stall  as up, but then never reads the terminal again.
+//   stall  as up, but then never reads the terminal again;
+//   hold   brings up ppp1 and leaves the terminal to someone else (the
+//          relay benchmark).
 // SIGTERM ends it with status 0; its pid goes into "pid", the descriptors
 // it inherited into "fds", the ignored and blocked signal sets it started
 // with into "sigign" and "sigblk" (hex, as /proc shows them).
@@ -108,6 +110,10 @@ int main(int argc, char** argv) {
     tcsetattr(tty, TCSANOW, &t);
   }
   int tun = -1;
+  if (mode == "hold") {
+    tun = BringUpPpp1();
+    for (;;) pause();
+  }
   if (mode == "up" || mode == "stall") {
     tun = BringUpPpp1();
     const char hello[] = "HELLO-PPP";
