@@ -50,18 +50,7 @@ double Median(std::vector<double> v) {
 // A gateway on 127.0.0.1 that sends every datagram back to its sender.
 class EchoGateway {
  public:
-  EchoGateway() {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in a;
-    memset(&a, 0, sizeof(a));
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<struct sockaddr*>(&a), sizeof(a));
-    socklen_t len = sizeof(a);
-    getsockname(fd_, reinterpret_cast<struct sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Run(); });
-  }
+  EchoGateway() : fd_(tollantest::LoopbackUdpSocket(&port_)), thread_([this] { Run(); }) {}
   ~EchoGateway() {
     stop_.store(true);
     thread_.join();
@@ -81,8 +70,9 @@ class EchoGateway {
       if (n > 0) sendto(fd_, buf, static_cast<size_t>(n), 0, reinterpret_cast<struct sockaddr*>(&from), len);
     }
   }
-  int fd_ = -1;
+  // In this order: the socket sets the port, the thread comes last.
   int port_ = 0;
+  int fd_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -167,17 +167,20 @@ bool Client::Silent(int timeoutMs) {
   return poll(&pfd, 1, timeoutMs) == 0;
 }
 
-Gateway::Gateway() {
-  fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+int LoopbackUdpSocket(int* port) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   struct sockaddr_in a;
   memset(&a, 0, sizeof(a));
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd_, reinterpret_cast<struct sockaddr*>(&a), sizeof(a));
+  bind(fd, reinterpret_cast<struct sockaddr*>(&a), sizeof(a));
   socklen_t len = sizeof(a);
-  getsockname(fd_, reinterpret_cast<struct sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
+  getsockname(fd, reinterpret_cast<struct sockaddr*>(&a), &len);
+  *port = ntohs(a.sin_port);
+  return fd;
 }
+
+Gateway::Gateway() { fd_ = LoopbackUdpSocket(&port_); }
 
 Gateway::~Gateway() {
   if (fd_ >= 0) close(fd_);

@@ -59,6 +59,9 @@ class Client {
   int fd_ = -1;
 };
 
+// A datagram socket bound to a free port of 127.0.0.1.
+int LoopbackUdpSocket(int* port);
+
 class Gateway {
  public:
   Gateway();  // bound to 127.0.0.1, a free port
