@@ -65,12 +65,11 @@ FT_EXPORT int atheros_wifi_scan_ssid(char* out) {
   Entry(__func__);
   LoadDriver("insmod /system/lib/modules/ath6kl/ath6kl_sdio.ko testmode=0", "sleep 2");
   Run("mount -o rw,remount /system");
-  if (WifiReadResult("/system/bin/iwlist wlan0 scan > /system/lib/modules/ath6kl/ath_ssid_temp.txt", kSsidFile,
-                     "ESSID:\"", "rm /system/lib/modules/ath6kl/ath_ssid_temp.txt", out) != 0) {
-    return -1;
-  }
+  const int result = WifiReadResult("/system/bin/iwlist wlan0 scan > /system/lib/modules/ath6kl/ath_ssid_temp.txt",
+                                    kSsidFile, "ESSID:\"", "rm /system/lib/modules/ath6kl/ath_ssid_temp.txt", out);
+  // Read-only again whatever the reading gave.
   Run("mount -o ro,remount /system");
-  return 0;
+  return result;
 }
 
 FT_EXPORT int atheros_wifi_tx_set(int protocol, int channel, int /*rate*/, int /*power*/, int sine) {
@@ -123,12 +122,10 @@ FT_EXPORT int atheros_wifi_rx_set(int /*mode*/, int channel) {
 FT_EXPORT int atheros_wifi_rx_report(char* out) {
   Entry(__func__);
   Run("mount -o rw,remount /system");
-  if (WifiReadResult("athtestcmd --rx report -i wlan0 >/system/lib/modules/ath6kl/ath_rx_report.txt", kRxReportFile,
-                     "pkt", "rm /system/lib/modules/ath6kl/ath_rx_report.txt", out) != 0) {
-    return -1;
-  }
+  const int result = WifiReadResult("athtestcmd --rx report -i wlan0 >/system/lib/modules/ath6kl/ath_rx_report.txt",
+                                    kRxReportFile, "pkt", "rm /system/lib/modules/ath6kl/ath_rx_report.txt", out);
   Run("mount -o ro,remount /system");
-  return 0;
+  return result;
 }
 
 FT_EXPORT int atheros_wifi_get_version(char* out) {

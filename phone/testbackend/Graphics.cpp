@@ -51,6 +51,13 @@ int FailFramebuffer(int fd, const char* what) {
   return -1;
 }
 
+// A screen the patterns cannot draw on safely.
+int Refuse(int fd, const char* why) {
+  fputs(why, stderr);
+  close(fd);
+  return -1;
+}
+
 // Opens, configures and maps the framebuffer; the descriptor or -1.
 int GetFramebuffer() {
   puts("get_framebuffer");
@@ -65,6 +72,7 @@ int GetFramebuffer() {
   }
   if (device::Ioctl(fd, FBIOGET_VSCREENINFO, &g_vi) < 0) return FailFramebuffer(fd, "failed to get fb0 info");
   SetRgb565(g_vi);
+  // The driver answers with the mode it took.
   if (device::Ioctl(fd, FBIOPUT_VSCREENINFO, &g_vi) < 0) return FailFramebuffer(fd, "failed to put fb0 info");
   if (device::Ioctl(fd, FBIOGET_FSCREENINFO, &fi) < 0) return FailFramebuffer(fd, "failed to get fb0 info");
   fprintf(stderr, "vi.xres = %d\n", g_vi.xres);
@@ -78,14 +86,14 @@ int GetFramebuffer() {
   fprintf(stderr, "fi.smem_len = %d\n", fi.smem_len);
   fprintf(stderr, "fi.line_length = %d\n", fi.line_length);
 
-  // Every page must lie inside the memory: the drawing writes whole pages.
-  const size_t stride = fi.line_length / 2;
-  const size_t pageBytes = stride * g_vi.yres * g_vi.bits_per_pixel / 8;
-  const size_t pageUsed = stride * g_vi.yres * sizeof(uint16_t);
-  if (fi.smem_len == 0 || (graphics::kPages - 1) * pageBytes + pageUsed > fi.smem_len) {
-    fputs("framebuffer memory cannot hold three pages\n", stderr);
-    close(fd);
-    return -1;
+  // Every page must lie inside the memory, and every row inside its line:
+  // the patterns write 16-bit pixels, up to a whole line per row.
+  if (g_vi.bits_per_pixel != 16) return Refuse(fd, "framebuffer does not take 16-bit pixels\n");
+  const uint64_t stride = fi.line_length / 2;
+  if (g_vi.xres > stride) return Refuse(fd, "framebuffer lines are narrower than the screen\n");
+  const uint64_t pageBytes = stride * g_vi.yres * sizeof(uint16_t);
+  if (fi.smem_len == 0 || graphics::kPages * pageBytes > fi.smem_len) {
+    return Refuse(fd, "framebuffer memory cannot hold three pages\n");
   }
   void* map = mmap(nullptr, fi.smem_len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (map == MAP_FAILED) return FailFramebuffer(fd, "failed to mmap framebuffer");
@@ -100,7 +108,7 @@ int GetFramebuffer() {
     p.stride = static_cast<int>(stride);
     p.data = reinterpret_cast<uint16_t*>(static_cast<unsigned char*>(map) + i * pageBytes);
     p.format = 4;
-    memset(p.data, 0, pageUsed);
+    memset(p.data, 0, pageBytes);
   }
   return fd;
 }

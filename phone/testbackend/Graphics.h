@@ -57,8 +57,6 @@ FT_EXPORT_DATA extern fb_fix_screeninfo fi;
 }
 
 namespace graphics {
-// The rows draw_grayscale covers.
+// The rows draw_grayscale covers (a screen of 854 rows).
 inline constexpr int kGrayscaleRows = 854;
-// draw_grayscale limited to the first `rows` rows of its fixed layout.
-void DrawGrayscaleRows(int width, int rows, uint16_t* page);
 }  // namespace graphics

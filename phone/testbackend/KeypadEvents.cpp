@@ -23,8 +23,7 @@ FT_EXPORT int ev_init(void) {
     snprintf(path, sizeof path, "/sys/class/input/input%d/name", i);
     puts(path);
     int fd = device::Open(path, O_RDONLY);
-    if (fd <= 0) {
-      if (fd == 0) close(fd);
+    if (fd < 0) {
       printf("open %s file failed!\n", path);
       continue;
     }

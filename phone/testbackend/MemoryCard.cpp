@@ -30,17 +30,20 @@ FILE* OpenPartitions() {
   return f;
 }
 
-// The third blank-separated field of the line ("" when it has fewer).
-const char* ThirdField(char* line) {
+// The size of a card line, or nullptr for any other line. A card line
+// names the card and has the four fields of a partition (major, minor,
+// size in blocks, name). Splits the line in place.
+const char* CardLineSize(char* line) {
+  if (!strstr(line, kCard)) return nullptr;
   char* save = nullptr;
-  char* field = nullptr;
   char* at = line;
-  for (int i = 0; i < 3; ++i) {
+  const char* fields[4] = {};
+  for (auto& field : fields) {
     field = strtok_r(at, " \t\r\n", &save);
     at = nullptr;
-    if (!field) return "";
+    if (!field) return nullptr;
   }
-  return field;
+  return fields[2];
 }
 
 }  // namespace
@@ -52,11 +55,11 @@ FT_EXPORT int ft_cit_sd_get_status(char* out) {
   int number = 0;
   while (fgets(line, sizeof line, f)) {
     ++number;
-    if (!strstr(line, kCard)) continue;
+    const char* size = CardLineSize(line);
+    if (!size) continue;
     FtLogError("#############3open file OK!\n (%d)", number);
     puts("Card exist!");
     FtLogError("###############Card exist!\n");
-    const char* size = ThirdField(line);
     printf("capacity: %s", size);
     snprintf(out, kStatusOut, "%s\n", size);
     fclose(f);
@@ -77,7 +80,7 @@ FT_EXPORT int ft_cit_mmc_detect(void) {
   while (fgets(line, sizeof line, f)) {
     ++number;
     result = -1;
-    if (strstr(line, kCard)) {
+    if (CardLineSize(line)) {
       FtLogError("#############3open file OK!\n (%d)", number);
       result = 1;
       break;
@@ -91,8 +94,7 @@ FT_EXPORT int ft_cit_mmc_test(void) {
   static const char kTestFile[] = "/external1/test.txt";
   device::Shell("mount -t vfat /dev/block/vold/179:33 /mnt/external1");
   int fd = device::Open(kTestFile, O_RDWR | O_CREAT, 0644);
-  if (fd <= 0) {
-    if (fd == 0) close(fd);
+  if (fd < 0) {
     printf("open or create /external1/test.txt failed,error:%d\n", fd);
     return -1;
   }

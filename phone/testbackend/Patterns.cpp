@@ -1,9 +1,14 @@
 // The display test patterns: each fills a width x height area whose top-left
 // corner is the first pixel of the page it is given, with the row pitch of
-// the first page record. Colours are read when a pattern draws.
+// the first page record, cut to the page. Each call reads the colour
+// objects once, when it starts; rows are filled in wide stores, and rows
+// that repeat are copied from the first of them.
 #include "Graphics.h"
+#include "PixelArea.h"
 
 #include <stdio.h>
+
+using graphics::PixelArea;
 
 extern "C" {
 FT_EXPORT_DATA uint16_t red = 0xF800;
@@ -15,28 +20,28 @@ FT_EXPORT_DATA uint16_t black = 0x0000;
 
 namespace {
 
-int Stride() { return graphics::Pages()[0].stride; }
-
-// Fills the area pixel by pixel with colourOf(x, y).
-template <typename ColourOf>
-void Fill(int width, int height, uint16_t* page, ColourOf colourOf) {
-  const long stride = Stride();
-  for (int y = 0; y < height; ++y) {
-    uint16_t* row = page + y * stride;
-    for (int x = 0; x < width; ++x) row[x] = colourOf(x, y);
-  }
-}
-
-void Row(int width, uint16_t* page, int y, uint16_t colour) {
-  uint16_t* row = page + static_cast<long>(y) * Stride();
-  for (int x = 0; x < width; ++x) row[x] = colour;
+// Rows [y0, y1) of two colours split at column x: the first row is drawn,
+// the others are copies of it.
+void SplitRows(PixelArea& area, int y0, int y1, int x, uint16_t left, uint16_t right) {
+  if (y0 >= y1) return;
+  area.FillSpan(y0, 0, x, left);
+  area.FillSpan(y0, x, area.Width(), right);
+  area.CopyRow(y0, y0 + 1, y1);
 }
 
 void Margin(int width, int height, uint16_t* page, uint16_t frame, uint16_t inside) {
-  Fill(width, height, page, [&](int x, int y) {
-    bool edge = x == 0 || x == width - 1 || y == 0 || y == height - 1;
-    return edge ? frame : inside;
-  });
+  PixelArea area(width, height, page);
+  const int w = area.Width();
+  const int h = area.Height();
+  if (w == 0 || h == 0) return;
+  area.FillRows(0, 1, frame);
+  area.FillRows(h - 1, h, frame);
+  if (h > 2) {
+    area.FillSpan(1, 0, 1, frame);
+    area.FillSpan(1, 1, w - 1, inside);
+    area.FillSpan(1, w - 1, w, frame);
+    area.CopyRow(1, 2, h - 1);
+  }
 }
 
 }  // namespace
@@ -52,46 +57,46 @@ FT_EXPORT uint32_t rgb565torgba8888(uint16_t colour) {
 }
 
 FT_EXPORT void clear_screen(int width, int height, uint16_t* page) {
-  Fill(width, height, page, [](int, int) { return black; });
+  PixelArea area(width, height, page);
+  area.FillRows(0, area.Height(), black);
 }
 
 FT_EXPORT void draw_color(int width, int height, uint16_t colour, uint16_t* page) {
-  printf("%s:stride %d\n", "draw_color", Stride());
-  Fill(width, height, page, [&](int, int) { return colour; });
+  printf("%s:stride %d\n", "draw_color", graphics::Pages()[0].stride);
+  PixelArea area(width, height, page);
+  area.FillRows(0, area.Height(), colour);
 }
 
 FT_EXPORT void draw_grid(int width, int height, uint16_t* page) {
-  Fill(width, height, page, [&](int x, int y) {
-    bool left = x < width / 2;
-    if (y < height / 2) return left ? red : green;
-    return left ? blue : white;
-  });
+  const uint16_t r = red, g = green, b = blue, w = white;
+  PixelArea area(width, height, page);
+  const int x = area.Width() / 2;
+  const int y = area.Height() / 2;
+  SplitRows(area, 0, y, x, r, g);
+  SplitRows(area, y, area.Height(), x, b, w);
 }
 
 FT_EXPORT void draw_zebra_v(int width, int height, uint16_t* page) {
-  const int n = height / 5;
-  Fill(width, height, page, [&](int, int y) {
-    if (y < n) return red;
-    if (y < 2 * n) return green;
-    if (y < 3 * n) return blue;
-    if (y < 4 * n) return black;
-    return white;
-  });
+  const uint16_t bands[5] = {red, green, blue, black, white};
+  PixelArea area(width, height, page);
+  const int n = area.Height() / 5;
+  for (int i = 0; i < 4; ++i) area.FillRows(i * n, (i + 1) * n, bands[i]);
+  area.FillRows(4 * n, area.Height(), bands[4]);
 }
 
 FT_EXPORT void draw_zebra_h(int width, int height, uint16_t* page) {
-  const int n = width / 5;
+  const uint16_t bands[5] = {red, green, blue, black, white};
+  PixelArea area(width, height, page);
+  const int n = area.Width() / 5;
+  if (area.Height() == 0) return;
   // Column 0 starts red; with n == 0 every band starts there.
-  Fill(width, height, page, [&](int x, int) {
-    int band = n == 0 ? 0 : x / n;
-    switch (band) {
-      case 0: return red;
-      case 1: return green;
-      case 2: return blue;
-      case 3: return black;
-      default: return white;
-    }
-  });
+  if (n == 0) {
+    area.FillSpan(0, 0, area.Width(), bands[0]);
+  } else {
+    for (int i = 0; i < 4; ++i) area.FillSpan(0, i * n, (i + 1) * n, bands[i]);
+    area.FillSpan(0, 4 * n, area.Width(), bands[4]);
+  }
+  area.CopyRow(0, 1, area.Height());
 }
 
 FT_EXPORT void draw_white_margin(int width, int height, uint16_t* page) { Margin(width, height, page, white, black); }
@@ -99,31 +104,36 @@ FT_EXPORT void draw_white_margin(int width, int height, uint16_t* page) { Margin
 FT_EXPORT void draw_black_margin(int width, int height, uint16_t* page) { Margin(width, height, page, black, white); }
 
 FT_EXPORT void draw_flicker(int width, int height, uint16_t* page) {
-  Fill(width, height, page, [](int, int y) { return y % 6 < 3 ? white : black; });
-}
-
-namespace graphics {
-void DrawGrayscaleRows(int width, int rows, uint16_t* page) {
-  for (int y = 0; y <= 42 && y < rows; ++y) Row(width, page, y, black);
-  for (int k = 1; k <= 255; ++k) {
-    for (int y = 40 + 3 * k; y <= 42 + 3 * k && y < rows; ++y) Row(width, page, y, static_cast<uint16_t>(k * 0x0101));
+  const uint16_t on = white, off = black;
+  PixelArea area(width, height, page);
+  for (int y = 0; y < area.Height(); y += 6) {
+    area.FillRows(y, y + 3, on);
+    area.FillRows(y + 3, y + 6, off);
   }
-  for (int y = 806; y < kGrayscaleRows && y < rows; ++y) Row(width, page, y, white);
 }
-}  // namespace graphics
 
+// Fixed rows, whatever the height (cut to the page's rows): 0 to 42 black,
+// three rows of each grey k * 0x0101 for k = 1 to 255 from row 43, then
+// white to row 853.
 FT_EXPORT void draw_grayscale(int width, int /*height*/, uint16_t* page) {
-  graphics::DrawGrayscaleRows(width, graphics::kGrayscaleRows, page);
+  const uint16_t low = black, high = white;
+  PixelArea area(width, graphics::kGrayscaleRows, page);
+  area.FillRows(0, 43, low);
+  for (int k = 1; k <= 255; ++k) area.FillRows(40 + 3 * k, 43 + 3 * k, static_cast<uint16_t>(k * 0x0101));
+  area.FillRows(806, graphics::kGrayscaleRows, high);
 }
 
 FT_EXPORT void draw_rgb_row(int width, int height, uint16_t* page) {
-  Fill(width, height, page, [&](int, int y) {
-    if (y < height / 3) return red;
-    if (y < (2 * height) / 3) return green;
-    return blue;
-  });
+  const uint16_t r = red, g = green, b = blue;
+  PixelArea area(width, height, page);
+  const int h = area.Height();
+  area.FillRows(0, h / 3, r);
+  area.FillRows(h / 3, (2 * h) / 3, g);
+  area.FillRows((2 * h) / 3, h, b);
 }
 
 FT_EXPORT void draw_white_black(int width, int height, uint16_t* page) {
-  Fill(width, height, page, [&](int x, int) { return x < width / 2 ? white : black; });
+  const uint16_t w = white, b = black;
+  PixelArea area(width, height, page);
+  SplitRows(area, 0, area.Height(), area.Width() / 2, w, b);
 }

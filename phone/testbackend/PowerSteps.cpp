@@ -5,24 +5,39 @@
 #include <device/Path.h>
 #include <device/Reboot.h>
 #include <device/Shell.h>
+#include <device/Sync.h>
 
 #include <fcntl.h>
 #include <linux/reboot.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-FT_EXPORT int ft_cit_poweroff(void) { return device::Reboot(LINUX_REBOOT_CMD_POWER_OFF); }
+// Data not yet written (the recovery command just written, the test
+// application's own files) reaches the disks before the power goes.
+FT_EXPORT int ft_cit_poweroff(void) {
+  device::Sync();
+  return device::Reboot(LINUX_REBOOT_CMD_POWER_OFF);
+}
 
-FT_EXPORT int ft_cit_restart(void) { return device::Reboot(LINUX_REBOOT_CMD_RESTART); }
+FT_EXPORT int ft_cit_restart(void) {
+  device::Sync();
+  return device::Reboot(LINUX_REBOOT_CMD_RESTART);
+}
 
 FT_EXPORT int ft_cit_recover(void) {
   static const char kCommand[] = "/cache/recovery/command";
   device::Shell("rm /cache/recovery/command");
   device::Shell("mkdir /cache/recovery");
   // Emptied on open, so that no older command outlives this one; readable
-  // and writable by the owner alone (recovery runs as root).
-  int fd = device::Open(kCommand, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // and writable by the owner alone (recovery runs as root), also when the
+  // rm above failed and an older file kept its mode; a link in its place
+  // is not followed.
+  int fd = device::Open(kCommand, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
+  const int modeSet = fchmod(fd, 0600);
   close(fd);
+  if (modeSet != 0) return -1;
   if (ft_write_node(kCommand, "--format_all\n") != 0) return -1;
+  device::Sync();
   return device::Shell("reboot recovery");
 }

@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/rtc.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <time.h>
 #include <unistd.h>
@@ -73,10 +74,16 @@ FT_EXPORT int ft_cit_fill_rtc(rtc_time* out, int days, int seconds) {
   base.tm_year = 100;
   base.tm_mon = 0;
   base.tm_mday = 0;  // normalised to 31 December 1999
-  base.tm_isdst = 0;
+  // Midnight as the zone has it then: in a zone whose summer spans the
+  // turn of the year, a flag of 0 would make it 01:00.
+  base.tm_isdst = -1;
   const time_t origin = mktime(&base);
   printf("org_timems:%ld\n", static_cast<long>(origin));
-  const time_t t = origin + static_cast<time_t>(days) * 86400 + seconds;
+  // In 64-bit arithmetic; a date the platform's time cannot hold (past
+  // 2038 where time is 32-bit, as on the phone) is refused, not wrapped.
+  const int64_t wide = static_cast<int64_t>(origin) + static_cast<int64_t>(days) * 86400 + seconds;
+  const time_t t = static_cast<time_t>(wide);
+  if (static_cast<int64_t>(t) != wide) return -1;
   tm local{};
   if (!localtime_r(&t, &local)) return -1;
   out->tm_sec = local.tm_sec;

@@ -30,6 +30,7 @@ class Display : public testing::Test {
   testkit::SeamTrace trace;
   Screen screen;
   fb_var_screeninfo lastPut{};
+  unsigned keptDepth = 0;  // a depth the driver keeps whatever is asked (0: none)
   std::vector<long> consoleModes;
   std::function<int(unsigned long)> failRequest = [](unsigned long) { return 0; };
 
@@ -49,7 +50,12 @@ class Display : public testing::Test {
           vi->bits_per_pixel = 32;
           return 0;
         }
-        case FBIOPUT_VSCREENINFO: lastPut = *static_cast<fb_var_screeninfo*>(arg); return 0;
+        case FBIOPUT_VSCREENINFO: {
+          auto* vi = static_cast<fb_var_screeninfo*>(arg);
+          if (keptDepth != 0) vi->bits_per_pixel = keptDepth;
+          lastPut = *vi;
+          return 0;
+        }
         case FBIOGET_FSCREENINFO: {
           auto* f = static_cast<fb_fix_screeninfo*>(arg);
           memset(f, 0, sizeof *f);
@@ -65,7 +71,7 @@ class Display : public testing::Test {
   }
   // Back to closed, whatever the test left open.
   void TearDown() override { gr_exit(); }
-  void MakeFramebuffer() { root.MakeNode("/dev/graphics/fb0", std::string(screen.smemLen, '\0')); }
+  void MakeFramebuffer(char fill = '\0') { root.MakeNode("/dev/graphics/fb0", std::string(screen.smemLen, fill)); }
 
   uint16_t Pixel(int page, int x, int y) {
     std::string fb = root.Read("/dev/graphics/fb0");
@@ -282,9 +288,15 @@ TEST_F(Display, SetUpFailuresLeaveTheScreenClosed) {
        "failed to get fb0 info: Invalid argument\n"},
       {"memory for two pages", [&] { screen.smemLen = 2 * 240; MakeFramebuffer(); },
        "framebuffer memory cannot hold three pages\n"},
+      // 100 visible pixels on lines of 64, in memory of exactly three pages.
+      {"screen wider than a line", [&] { screen = {100, 32, 128, 3 * 64 * 32 * 2}; MakeFramebuffer(); },
+       "framebuffer lines are narrower than the screen\n"},
+      {"16-bit pixels not taken", [&] { keptDepth = 32; screen.smemLen = 3 * 10 * 12 * 4; MakeFramebuffer(); },
+       "framebuffer does not take 16-bit pixels\n"},
   };
   for (const auto& c : cases) {
     failRequest = [](unsigned long) { return 0; };
+    keptDepth = 0;
     screen = {};
     SetUp();
     c.arrange();
@@ -298,6 +310,8 @@ TEST_F(Display, SetUpFailuresLeaveTheScreenClosed) {
     trace.Clear();
     EXPECT_EQ(fb_test(5, -1, -1), 5) << c.what;
     for (const auto& e : trace.Events()) EXPECT_NE(e, Hex(0x4690)) << c.what;
+    std::string fb = root.Read("/dev/graphics/fb0");
+    EXPECT_EQ(fb, std::string(fb.size(), '\0')) << c.what;
   }
   failRequest = [](unsigned long) { return 0; };
 }
@@ -317,4 +331,41 @@ TEST(Rgb565, ConvertsToBytesRedGreenBlueAlpha) {
       {0xF800, 0xFF0000FF}, {0x07E0, 0xFF00FF00}, {0x001F, 0xFFFF0000},
       {0xFFFF, 0xFFFFFFFF}, {0x0000, 0xFF000000}, {0x0841, 0xFF080808}};
   for (auto [in, out] : cases) EXPECT_EQ(rgb565torgba8888(in), out) << std::hex << in;
+}
+
+// Called directly, every drawing routine keeps to the page: rows of the
+// stride, the page's rows (the grey steps too), nothing for an empty area.
+TEST_F(Display, DrawingRoutinesStayInsideThePage) {
+  ft_cit_disp_on();  // pages of 12 rows of 10 pixels
+  struct Case {
+    const char* what;
+    std::function<void(uint16_t*)> draw;
+    int columns, rows;  // what may be written
+  };
+  const Case cases[] = {
+      {"clear", [](uint16_t* p) { clear_screen(1000, 1000, p); }, 10, 12},
+      {"colour", [](uint16_t* p) { draw_color(1000, 1000, 0x1234, p); }, 10, 12},
+      {"grid", [](uint16_t* p) { draw_grid(1000, 1000, p); }, 10, 12},
+      {"zebra v", [](uint16_t* p) { draw_zebra_v(1000, 1000, p); }, 10, 12},
+      {"zebra h", [](uint16_t* p) { draw_zebra_h(1000, 1000, p); }, 10, 12},
+      {"white margin", [](uint16_t* p) { draw_white_margin(1000, 1000, p); }, 10, 12},
+      {"black margin", [](uint16_t* p) { draw_black_margin(1000, 1000, p); }, 10, 12},
+      {"flicker", [](uint16_t* p) { draw_flicker(1000, 1000, p); }, 10, 12},
+      {"grey steps", [](uint16_t* p) { draw_grayscale(1000, 1, p); }, 10, 12},
+      {"rgb rows", [](uint16_t* p) { draw_rgb_row(1000, 1000, p); }, 10, 12},
+      {"white black", [](uint16_t* p) { draw_white_black(1000, 1000, p); }, 10, 12},
+      {"small grid", [](uint16_t* p) { draw_grid(4, 3, p); }, 4, 3},
+      {"negative width", [](uint16_t* p) { draw_color(-5, 1000, 0x1234, p); }, 0, 0},
+      {"negative height", [](uint16_t* p) { draw_flicker(1000, -1, p); }, 0, 0},
+  };
+  constexpr uint16_t kUntouched = 0x5A5A;
+  std::vector<uint16_t> area(1000 * 1000);
+  for (const auto& c : cases) {
+    std::fill(area.begin(), area.end(), kUntouched);
+    StdoutOf([&] { c.draw(area.data()); });
+    for (size_t i = 0; i < area.size(); ++i) {
+      const bool inside = static_cast<int>(i % 10) < c.columns && static_cast<int>(i / 10) < c.rows;
+      ASSERT_EQ(area[i] != kUntouched, inside) << c.what << " at " << i;
+    }
+  }
 }

@@ -3,6 +3,11 @@
 // look of the five seconds without waiting for them.
 #include <gtest/gtest.h>
 
+#include <device/Pipe.h>
+#include <device/Poll.h>
+#include <device/Thread.h>
+#include <errno.h>
+
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -10,6 +15,7 @@
 #include "Capture.h"
 #include "EventFiles.h"
 #include "SeamTrace.h"
+#include "StandardInputClosed.h"
 #include "TestRoot.h"
 #include "Varnoc.h"
 
@@ -30,8 +36,20 @@ bool WaitWritten(const int* result) {
   return true;
 }
 
+int OpenDescriptors() {
+  int n = 0;
+  for (int fd = 0; fd < 1024; ++fd) n += fcntl(fd, F_GETFD) != -1;
+  return n;
+}
+
 class Keys : public testing::Test {
  protected:
+  // The real pipe, thread and poll calls again, whatever a test replaced.
+  void TearDown() override {
+    device::SetPipeHandler(nullptr);
+    device::SetThreadHandler(nullptr);
+    device::SetPollHandler(nullptr);
+  }
   testkit::TestRoot root;
   testkit::SeamTrace trace;
   int result = 12345;
@@ -201,4 +219,122 @@ TEST_F(Keys, ReaderBodiesRunOnTheCallersThread) {
   EXPECT_EQ(result, 139);
   ft_cit_headset_key_thread(&result);
   EXPECT_EQ(result, 164);
+}
+
+TEST_F(Keys, NoStopPipeOrReaderThreadGivesMinusOneAtOnce) {
+  root.MakeNode(kKeys, EventBytes({{115, 1}, {0, 0}, {115, 0}}));
+  root.MakeNode(kHeadset, EventBytes({{226, 1}}));
+  const int before = OpenDescriptors();
+  for (const char* failing : {"pipe", "thread"}) {
+    device::SetPipeHandler(nullptr);
+    device::SetThreadHandler(nullptr);
+    if (failing == std::string("pipe")) {
+      device::SetPipeHandler([](int*, int) {
+        errno = EMFILE;
+        return -1;
+      });
+    } else {
+      device::SetThreadHandler([](pthread_t*, void* (*)(void*), void*) { return EAGAIN; });
+    }
+    for (auto step : {ft_cit_key_get_value, ft_cit_headset_key_get_value}) {
+      trace.Clear();
+      EXPECT_EQ(step(&result), -1) << failing;
+      EXPECT_TRUE(trace.Sleeps().empty()) << failing;
+      EXPECT_EQ(OpenDescriptors(), before) << failing;  // a pipe made is closed again
+    }
+  }
+}
+
+// The reader's wait reports its device readable in place of the stop that
+// ends the fifth second, and the read meets the end of the file: a failed
+// reader, whenever it fails, is never a pass.
+TEST_F(Keys, ReaderFailingAfterTheLastLookIsAFailure) {
+  root.MakeNode(kKeys);
+  root.MakeNode(kHeadset);
+  device::SetPollHandler([](pollfd* p, nfds_t n, int) {
+    pollfd stop = p[n - 1];
+    poll(&stop, 1, 10000);
+    for (nfds_t i = 0; i < n; ++i) p[i].revents = 0;
+    p[0].revents = POLLIN;
+    return 1;
+  });
+  for (auto step : {ft_cit_key_get_value, ft_cit_headset_key_get_value}) {
+    trace.Clear();
+    int ret = 99;
+    std::string out = StdoutOf([&] { ret = step(&result); });
+    EXPECT_EQ(ret, -1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(trace.Sleeps().size(), 5u);
+    if (step == ft_cit_key_get_value) {
+      EXPECT_EQ(out, "ft_cit_key_get_value::-1\nread_press error\n");
+    }
+  }
+}
+
+// A wait that fails for a signal is made again; any other failure fails
+// the read, so the reader never reads its device without watching the
+// stop (a blocking read that no stop can end).
+TEST_F(Keys, FailedWaitFailsTheReadUnlessASignalCameFirst) {
+  struct Case {
+    int error;
+    int ret, value;
+    const char* line;
+  };
+  const Case cases[] = {{ENOMEM, -1, 0, "read_press error\n"}, {EINTR, 0, 115, "code == ev.code success\n"}};
+  for (const auto& c : cases) {
+    EventFifo fifo(root, kKeys);
+    bool failed = false;
+    device::SetPollHandler([&](pollfd* p, nfds_t n, int timeout) {
+      if (failed) return poll(p, n, timeout);
+      failed = true;
+      errno = c.error;
+      return -1;
+    });
+    fifo.Send({{115, 1}, {0, 0}, {115, 0}});
+    trace.Clear();
+    LetReaderWrite(true);
+    int ret = 99;
+    std::string out = StdoutOf([&] { ret = ft_cit_key_get_value(&result); });
+    EXPECT_EQ(ret, c.ret) << c.error;
+    EXPECT_EQ(result, c.value) << c.error;
+    EXPECT_EQ(trace.Sleeps().size(), 1u) << c.error;
+    EXPECT_NE(out.find(c.line), std::string::npos) << c.error << ": " << out;
+    EXPECT_EQ(fifo.OpenCount(), 1) << c.error;
+    std::remove(root.At(kKeys).c_str());
+  }
+}
+
+TEST_F(Keys, DeviceOnDescriptorZeroIsRead) {
+  root.MakeNode(kKeys, EventBytes({{139, 1}, {0, 0}, {139, 0}}));
+  root.MakeNode(kHeadset, EventBytes({{164, 1}}));
+  StdoutOf([&] {
+    StandardInputClosed closed;
+    ft_cit_key_thread(&result);
+    EXPECT_EQ(result, 139);
+    EXPECT_FALSE(StandardInputClosed::ZeroOpen());  // closed when done
+    ft_cit_headset_key_thread(&result);
+    EXPECT_EQ(result, 164);
+    EXPECT_FALSE(StandardInputClosed::ZeroOpen());
+  });
+}
+
+// The kernel writes an event as two longs of time (seconds, microseconds),
+// type, code and value: 16 bytes on the 32-bit phone, 24 on a 64-bit
+// machine. The readers take such records whole.
+TEST_F(Keys, ReadersTakeTheKernelsRecords) {
+  auto record = [](uint16_t code, int32_t value) {
+    std::string r(2 * sizeof(long), '\0');
+    const uint16_t type = EV_KEY;
+    r.append(reinterpret_cast<const char*>(&type), 2);
+    r.append(reinterpret_cast<const char*>(&code), 2);
+    r.append(reinterpret_cast<const char*>(&value), 4);
+    return r;
+  };
+  EXPECT_EQ(record(0, 0).size(), sizeof(void*) == 4 ? 16u : 24u);
+  root.MakeNode(kKeys, record(115, 1) + record(0, 0) + record(115, 0));
+  root.MakeNode(kHeadset, record(226, 1));
+  StdoutOf([&] { ft_cit_key_thread(&result); });
+  EXPECT_EQ(result, 115);
+  ft_cit_headset_key_thread(&result);
+  EXPECT_EQ(result, 226);
 }

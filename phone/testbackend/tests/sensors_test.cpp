@@ -12,6 +12,7 @@
 #include "Capture.h"
 #include "LogCapture.h"
 #include "SeamTrace.h"
+#include "StandardInputClosed.h"
 #include "TestRoot.h"
 #include "Varnoc.h"
 
@@ -124,7 +125,10 @@ TEST_F(Steps, MemoryCardFromThePartitionTable) {
   const Case cases[] = {
       {"card", "major minor  #blocks  name\n\n 179 0 7634944 mmcblk0\n 179       32        512 mmcblk1\n", 0, "512\n", 1},
       {"card partition first", "  179   33   1024 mmcblk1p1\n", 0, "1024\n", 1},
-      {"short card line", "mmcblk1\n", 0, "\n", 1},
+      // A line with the name but not the four fields of a partition is no card.
+      {"short card line", "mmcblk1\n", -1, "", -1},
+      {"card line without its size", " 179 32 mmcblk1\n", -1, "", -1},
+      {"short line, then the card", "mmcblk1 here\n 179 32 512 mmcblk1\n", 0, "512\n", 1},
       {"no card", "major minor  #blocks  name\n 179 0 7634944 mmcblk0\n", -1, "", -1},
       {"empty", "", -1, "", 0},
       {"no table", nullptr, -1, "", -1},
@@ -163,6 +167,13 @@ TEST_F(Steps, CardWriteTest) {
   EXPECT_EQ(root.Read("/external1/test.txt"), "/external1/test.txt text");  // written at the start
   EXPECT_NE(out.find("write string :/external1/test.txt\n"), std::string::npos);
   EXPECT_NE(out.find("ft_cit_mmc_test successfully!\n"), std::string::npos);
+  // Descriptor 0 is a descriptor like any other.
+  out = StdoutOf([] {
+    StandardInputClosed closed;
+    EXPECT_EQ(ft_cit_mmc_test(), 0);
+    EXPECT_FALSE(StandardInputClosed::ZeroOpen());
+  });
+  EXPECT_NE(out.find("write /external1/test.txt successfully,:0\n"), std::string::npos) << out;
   if (access("/dev/full", W_OK) == 0) {
     std::remove(root.At("/external1/test.txt").c_str());
     root.Symlink("/external1/test.txt", "/dev/full");
@@ -230,9 +241,31 @@ TEST_F(Steps, ClockRequests) {
   EXPECT_EQ(rtc_open("/dev/rtc1"), -1);
 }
 
+// The time zone of the process while it lives, the old one put back after.
+class ZonePinned {
+ public:
+  ZonePinned() : had_(getenv("TZ") != nullptr), old_(had_ ? getenv("TZ") : "") {}
+  ~ZonePinned() {
+    if (had_) {
+      setenv("TZ", old_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  void Set(const char* zone) const {
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+
+ private:
+  bool had_;
+  std::string old_;
+};
+
 TEST(FillRtc, DaysCountFromTheLastDayOf1999LocalTime) {
-  const char* old = getenv("TZ");
-  std::string saved = old ? old : "";
+  static const char kSydney[] = "AEST-10AEDT,M10.1.0,M4.1.0/3";
+  ZonePinned zone;
   struct Case {
     const char* zone;
     int days, seconds;
@@ -244,10 +277,14 @@ TEST(FillRtc, DaysCountFromTheLastDayOf1999LocalTime) {
       {"UTC0", 366, 86399, {59, 59, 23, 31, 11, 100, 0, 365, 0}},
       {"CET-1", 1, 0, {0, 0, 0, 1, 0, 100, 6, 0, 0}},
       {"CET-1", 1, -1, {59, 59, 23, 31, 11, 99, 5, 364, 0}},
+      // A zone whose summer is the turn of the year (pinned rules, no
+      // zone files needed): the base is midnight in summer time too.
+      {kSydney, 1, 0, {0, 0, 0, 1, 0, 100, 6, 0, 1}},
+      {kSydney, 0, 3600, {0, 0, 1, 31, 11, 99, 5, 364, 1}},
+      {kSydney, 183, 0, {0, 0, 23, 30, 5, 100, 5, 181, 0}},
   };
   for (const auto& c : cases) {
-    setenv("TZ", c.zone, 1);
-    tzset();
+    zone.Set(c.zone);
     rtc_time out{};
     EXPECT_EQ(ft_cit_fill_rtc(&out, c.days, c.seconds), 0);
     const int got[9] = {out.tm_sec, out.tm_min, out.tm_hour, out.tm_mday, out.tm_mon, out.tm_year,
@@ -256,20 +293,36 @@ TEST(FillRtc, DaysCountFromTheLastDayOf1999LocalTime) {
                          c.want.tm_year, c.want.tm_wday, c.want.tm_yday, c.want.tm_isdst};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(got[i], want[i]) << c.zone << " " << c.days << " field " << i;
   }
-  setenv("TZ", "UTC0", 1);
-  tzset();
+  zone.Set("UTC0");
   std::string out = StdoutOf([] { ft_cit_fill_rtc(nullptr, 1, 0); });
   EXPECT_EQ(out, "");
   rtc_time r{};
   out = StdoutOf([&] { ft_cit_fill_rtc(&r, 0, 0); });
   EXPECT_EQ(out, "org_timems:946598400\n");
   EXPECT_EQ(ft_cit_fill_rtc(nullptr, 0, 0), -1);
-  if (old) {
-    setenv("TZ", saved.c_str(), 1);
+}
+
+// The phone's time is 32-bit: a date past January 2038 cannot be held and
+// gives -1 with the record untouched (never a wrapped date); a 64-bit
+// time gives it. No day count overflows on either.
+TEST(FillRtc, DatesBeyondThePlatformsTimeAreRefused) {
+  ZonePinned zone;
+  zone.Set("UTC0");
+  const bool narrow = sizeof(time_t) == 4;
+  rtc_time out{};
+  out.tm_year = 77;
+  StdoutOf([&] { EXPECT_EQ(ft_cit_fill_rtc(&out, 30000, 0), narrow ? -1 : 0); });
+  if (narrow) {
+    EXPECT_EQ(out.tm_year, 77);
   } else {
-    unsetenv("TZ");
+    EXPECT_EQ(out.tm_year, 182);  // 18 February 2082
+    EXPECT_EQ(out.tm_mon, 1);
+    EXPECT_EQ(out.tm_mday, 18);
   }
-  tzset();
+  StdoutOf([&] {
+    EXPECT_EQ(ft_cit_fill_rtc(&out, 2147483647, 2147483647), narrow ? -1 : 0);
+    EXPECT_EQ(ft_cit_fill_rtc(&out, -2147483647 - 1, -2147483647 - 1), narrow ? -1 : 0);
+  });
 }
 
 TEST_F(Steps, PowerOffAndRestartGoThroughTheRebootCall) {
@@ -277,7 +330,8 @@ TEST_F(Steps, PowerOffAndRestartGoThroughTheRebootCall) {
   EXPECT_EQ(ft_cit_poweroff(), -1);
   trace.SetRebootResult(0);
   EXPECT_EQ(ft_cit_restart(), 0);
-  std::vector<std::string> want = {"reboot: 0x4321fedc", "reboot: 0x1234567"};
+  // Unwritten data reaches the disks before the power goes.
+  std::vector<std::string> want = {"sync", "reboot: 0x4321fedc", "sync", "reboot: 0x1234567"};
   EXPECT_EQ(trace.Events(), want);
 }
 
@@ -285,15 +339,35 @@ TEST_F(Steps, RecoveryWritesTheWipeCommandAndRestarts) {
   root.MakeNode("/cache/recovery/command", "--update_package=/cache/older/and/much/longer/text\n");
   trace.SetShellStatus("reboot recovery", 7);
   EXPECT_EQ(ft_cit_recover(), 7);
-  std::vector<std::string> want = {"rm /cache/recovery/command", "mkdir /cache/recovery", "reboot recovery"};
-  EXPECT_EQ(trace.Commands(), want);
+  // The command written is on the disk before the restart.
+  std::vector<std::string> want = {"shell: rm /cache/recovery/command", "shell: mkdir /cache/recovery", "sync",
+                                   "shell: reboot recovery"};
+  EXPECT_EQ(trace.Events(), want);
   EXPECT_EQ(root.Read("/cache/recovery/command"), "--format_all\n");
+
+  // The shell's rm did not take an older file open to all: it is the
+  // owner's alone all the same.
+  ASSERT_EQ(chmod(root.At("/cache/recovery/command").c_str(), 0777), 0);
+  EXPECT_EQ(ft_cit_recover(), 7);
+  struct stat old{};
+  ASSERT_EQ(stat(root.At("/cache/recovery/command").c_str(), &old), 0);
+  EXPECT_EQ(old.st_mode & 0777, 0600u);
+
+  // A link in place of the command file is not followed: nothing is
+  // written through it and there is no restart.
+  std::remove(root.At("/cache/recovery/command").c_str());
+  root.MakeNode("/data/elsewhere", "keep");
+  root.Symlink("/cache/recovery/command", root.At("/data/elsewhere"));
+  trace.Clear();
+  EXPECT_EQ(ft_cit_recover(), -1);
+  EXPECT_EQ(root.Read("/data/elsewhere"), "keep");
+  EXPECT_EQ(trace.Commands().size(), 2u);
 
   std::remove(root.At("/cache/recovery/command").c_str());
   trace.Clear();
-  mode_t old = umask(0);
+  mode_t mask = umask(0);
   EXPECT_EQ(ft_cit_recover(), 7);
-  umask(old);
+  umask(mask);
   struct stat st{};
   ASSERT_EQ(stat(root.At("/cache/recovery/command").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

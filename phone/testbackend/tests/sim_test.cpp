@@ -1,9 +1,12 @@
 // SIM and card-slot tests against a pseudo-terminal playing the modem (a
 // regular file where a read must give 0 bytes), and the SIM switch file
 // written by the recorded echo commands.
+#include <device/Poll.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "Capture.h"
@@ -33,6 +36,18 @@ class Sim : public testing::Test {
   testkit::LogCapture log;
   testkit::PtyModem modem;
   void SetUp() override { modem.LinkAt(root, "/dev/gsmmux5"); }
+  void TearDown() override { device::SetPollHandler(nullptr); }
+  // Every wait for the modem ends at once as if its time had run out; the
+  // time each one asked for is kept.
+  std::mutex mu;
+  std::vector<int> waits;
+  void WaitsRunOut() {
+    device::SetPollHandler([this](pollfd*, nfds_t, int timeout) {
+      std::lock_guard<std::mutex> lock(mu);
+      waits.push_back(timeout);
+      return 0;
+    });
+  }
   // A channel whose reads after the command give 0 bytes.
   void UseEmptyFile() {
     std::remove(root.At("/dev/gsmmux5").c_str());
@@ -77,10 +92,41 @@ TEST_F(Sim, PresenceWaitsForALateAnswer) {
   for (size_t i = 0; i + 2 < lines.size(); ++i) EXPECT_NE(lines[i].text.find("=-1\n"), std::string::npos);
 }
 
+// A silent modem fails each step within one limit of 5 s for the whole
+// step: the waits of its reads share it.
+TEST_F(Sim, SilentModemFailsEachStepWithinOneLimit) {
+  WaitsRunOut();
+  const std::pair<int (*)(), int> steps[] = {
+      {ft_cit_sprsimcard_detect, -1}, {ft_cit_sprsimcard_test, -1}, {ft_cit_cardslot_exchange_off, 0}};
+  for (auto [step, failure] : steps) {
+    waits.clear();
+    EXPECT_EQ(step(), failure);
+    ASSERT_FALSE(waits.empty());
+    EXPECT_GT(waits.front(), 4000);
+    EXPECT_LE(std::accumulate(waits.begin(), waits.end(), 0), 5000);
+    EXPECT_EQ(modem.OpenByOthers(), 0);
+  }
+}
+
+// The card-slot retries wait for the reply within the limit.
+TEST_F(Sim, CardSlotOffTakesALateAnswer) {
+  std::thread peer([&] {
+    EXPECT_EQ(modem.Received(strlen(kSgmr)), kSgmr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    modem.Answer("\r\nOK\r\n");
+  });
+  EXPECT_EQ(ft_cit_cardslot_exchange_off(), 1);
+  peer.join();
+  auto texts = log.Texts();
+  ASSERT_EQ(texts.size(), 32u);
+  EXPECT_EQ(texts[0], "yyyyy at+sgmr ret=-1");
+  EXPECT_EQ(texts.back(), "yyyyy AT+CPIN? ret1=6\n");
+  EXPECT_EQ(modem.OpenByOthers(), 0);
+}
+
 TEST_F(Sim, NoChannelOrNoAnswerFailsThePresenceTest) {
-  auto start = std::chrono::steady_clock::now();
+  WaitsRunOut();
   EXPECT_EQ(ft_cit_sprsimcard_detect(), -1);  // the modem stays silent
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   EXPECT_EQ(modem.OpenByOthers(), 0);
   std::remove(root.At("/dev/gsmmux5").c_str());
   log.Clear();
@@ -127,6 +173,7 @@ TEST_F(Sim, FileTestNeedsBothAnswersToPass) {
 }
 
 TEST_F(Sim, CardSlotOffGivesUpAfterSixEmptyRetries) {
+  WaitsRunOut();
   EXPECT_EQ(ft_cit_cardslot_exchange_off(), 0);
   EXPECT_EQ(modem.Received(strlen(kSgmr)), kSgmr);
   std::vector<std::string> want = {"yyyyy at+sgmr ret=-1"};
@@ -140,6 +187,7 @@ TEST_F(Sim, CardSlotOffGivesUpAfterSixEmptyRetries) {
   EXPECT_EQ(modem.OpenByOthers(), 0);
 
   log.Clear();
+  device::SetPollHandler(nullptr);
   modem.Reply("\r\nOK\r\n");
   EXPECT_EQ(ft_cit_cardslot_exchange_off(), 1);
   auto texts = log.Texts();

@@ -7,6 +7,7 @@
 #include "EventFiles.h"
 #include "LogCapture.h"
 #include "SeamTrace.h"
+#include "StandardInputClosed.h"
 #include "TestRoot.h"
 #include "Varnoc.h"
 
@@ -137,6 +138,12 @@ TEST_F(Touch, InterruptSwitchAndCalibration) {
   EXPECT_EQ(root.Take("/sys/android_touch/irq"), "0");
   EXPECT_EQ(irq_set(-3), 1);
   EXPECT_EQ(root.Take("/sys/android_touch/irq"), "1");
+  if (access("/dev/full", W_OK) == 0) {
+    std::remove(root.At("/sys/android_touch/irq").c_str());
+    root.Symlink("/sys/android_touch/irq", "/dev/full");  // refuses every write
+    EXPECT_EQ(enable_irq(), 0);
+    EXPECT_EQ(disable_irq(), 0);
+  }
 
   EXPECT_EQ(ft_cit_AdjustTp(), -1);
   EXPECT_FALSE(root.Exists("/sys/devices/i2c-0/0-0046/calibration"));
@@ -174,4 +181,46 @@ TEST_F(Touch, KeypadLayerOpensKeypadsByName) {
   for (int i = 0; i < 5; ++i) std::remove(root.At("/sys/class/input/input" + std::to_string(i) + "/name").c_str());
   out = StdoutOf([] { EXPECT_EQ(ev_init(), -1); });
   EXPECT_NE(out.find("ev_count = 0\n"), std::string::npos);
+}
+
+// Descriptor 0 is a descriptor like any other: with standard input closed,
+// the touch, diagnostic and keypad devices are opened on it, read and
+// closed again.
+TEST_F(Touch, DevicesOpenedOnDescriptorZeroAreUsedAndClosed) {
+  root.MakeNode(kTouchEvents, EventBytes({{ABS_MT_POSITION_X, 100}}));
+  std::string out = StdoutOf([] {
+    StandardInputClosed closed;
+    EXPECT_EQ(evt_open(), 1);
+    EXPECT_EQ(touched_ps_test(), 1);
+    EXPECT_FALSE(StandardInputClosed::ZeroOpen());
+  });
+  EXPECT_NE(out.find("POLLIN begin to read ps :0x:100,y:0"), std::string::npos) << out.substr(0, 200);
+  {
+    StandardInputClosed closed;
+    EXPECT_EQ(evt_open(), 1);
+    EXPECT_EQ(evt_close(), 1);
+    EXPECT_FALSE(StandardInputClosed::ZeroOpen());
+  }
+
+  root.MakeNode(kDiag, "Test PASS!");
+  char buffer[3000] = {};
+  {
+    StandardInputClosed closed;
+    EXPECT_EQ(get_touchScreen_data(buffer), 1);
+    EXPECT_FALSE(StandardInputClosed::ZeroOpen());
+  }
+  EXPECT_STREQ(buffer, "Test PASS!");
+
+  root.MakeNode("/sys/class/input/input0/name", "surf_keypad\n");
+  root.MakeNode("/dev/input/event0", EventBytes({{116, 1}}));
+  out = StdoutOf([] {
+    StandardInputClosed closed;
+    EXPECT_EQ(ev_init(), 0);
+    input_event ev{};
+    EXPECT_EQ(ev_get(&ev, 1), 0);
+    EXPECT_EQ(ev.code, 116);
+    ev_exit();
+    EXPECT_FALSE(StandardInputClosed::ZeroOpen());
+  });
+  EXPECT_NE(out.find("ev_count = 1\n"), std::string::npos) << out;
 }

@@ -70,15 +70,22 @@ TEST_F(Wifi, OperationsRunTheirCommandsInOrder) {
        Join(kTestModeLoad, {"athtestcmd --tx  --txfreq 0 --txrate 0 --tgtpwr --txantenna 0"}), 0},
       {"atheros_wifi_rx_set", [] { return wifi_rx_set(9, -5); },
        Join(kTestModeLoad, {"athtestcmd --rx promis --rxfreq -5 --rxantenna 0 -i wlan0"}), 0},
-      // No result files: -1 from the back-end, 0 from the dispatcher, no removal.
+      // No result files: -1 from the back-end, 0 from the dispatcher, no
+      // removal; "/system" goes back to read-only all the same.
       {"atheros_wifi_scan_ssid", [&] { return atheros_wifi_scan_ssid(out); },
        {"rmmod wlan.ko", "rmmod cfg80211.ko", "insmod /system/lib/modules/ath6kl/cfg80211.ko",
         "insmod /system/lib/modules/ath6kl/ath6kl_sdio.ko testmode=0", "sleep 2", "ifconfig wlan0 up",
         "mount -o rw,remount /system",
-        "/system/bin/iwlist wlan0 scan > /system/lib/modules/ath6kl/ath_ssid_temp.txt"}, -1},
+        "/system/bin/iwlist wlan0 scan > /system/lib/modules/ath6kl/ath_ssid_temp.txt",
+        "mount -o ro,remount /system"}, -1},
       {"atheros_wifi_rx_report", [&] { return wifi_rx_report(out); },
        {"mount -o rw,remount /system",
-        "athtestcmd --rx report -i wlan0 >/system/lib/modules/ath6kl/ath_rx_report.txt"}, 0},
+        "athtestcmd --rx report -i wlan0 >/system/lib/modules/ath6kl/ath_rx_report.txt",
+        "mount -o ro,remount /system"}, 0},
+      {"atheros_wifi_rx_report", [&] { return atheros_wifi_rx_report(out); },
+       {"mount -o rw,remount /system",
+        "athtestcmd --rx report -i wlan0 >/system/lib/modules/ath6kl/ath_rx_report.txt",
+        "mount -o ro,remount /system"}, -1},
       {"atheros_wifi_get_version", [&] { return atheros_wifi_get_version(out); },
        {"/system/bin/wmiconfig -i wlan0 --version > /system/lib/modules/ath6kl/ath_ver_temp.txt"}, -1},
   };

@@ -4,6 +4,7 @@
 #include <device/Reboot.h>
 #include <device/Shell.h>
 #include <device/Sleep.h>
+#include <device/Sync.h>
 
 #include <cstdio>
 
@@ -59,6 +60,7 @@ SeamTrace::SeamTrace() {
     events_.push_back("reboot: " + Hex(static_cast<unsigned>(command)));
     return rebootResult_;
   });
+  device::SetSyncHandler([this] { Add("sync"); });
 }
 
 SeamTrace::~SeamTrace() {
@@ -66,6 +68,7 @@ SeamTrace::~SeamTrace() {
   device::SetSleepHandler(nullptr);
   device::SetIoctlHandler(nullptr);
   device::SetRebootHandler(nullptr);
+  device::SetSyncHandler(nullptr);
 }
 
 std::vector<std::string> SeamTrace::Events() const {

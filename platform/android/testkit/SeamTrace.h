@@ -1,5 +1,5 @@
 // Records, in one ordered list, what the phone-side code asked of the
-// shell, sleep, ioctl and reboot seams while the object lives. Nothing is
+// shell, sleep, ioctl, reboot and sync seams while the object lives. Nothing is
 // executed and no sleep waits; scripted side effects can stand in for what
 // a command or a wait would have done.
 #pragma once
@@ -20,7 +20,7 @@ class SeamTrace {
   SeamTrace& operator=(const SeamTrace&) = delete;
 
   // Events as "shell: <command>", "sleep: <microseconds>",
-  // "ioctl: 0x<request>", "reboot: 0x<command>", and Note texts.
+  // "ioctl: 0x<request>", "reboot: 0x<command>", "sync", and Note texts.
   std::vector<std::string> Events() const;
   std::vector<std::string> Commands() const;  // shell commands only
   std::vector<unsigned long long> Sleeps() const;

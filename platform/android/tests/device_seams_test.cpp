@@ -1,8 +1,12 @@
 #include <device/Ioctl.h>
 #include <device/Path.h>
+#include <device/Pipe.h>
+#include <device/Poll.h>
 #include <device/Reboot.h>
 #include <device/Shell.h>
 #include <device/Sleep.h>
+#include <device/Sync.h>
+#include <device/Thread.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -110,16 +114,69 @@ TEST(DeviceSeams, TraceKeepsOneOrderAndRunsScriptedEffects) {
   device::SleepSeconds(2);
   device::SleepMicros(100000);
   EXPECT_EQ(device::Ioctl(3, 0x10, nullptr), 0);
+  device::Sync();
   EXPECT_EQ(device::Reboot(0x01234567), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
   std::vector<std::string> want = {"shell: echo 1 > /sys/x", "shell: reboot recovery", "sleep: 2000000", "slept 2000000",
-                                   "sleep: 100000", "slept 100000", "ioctl: 0x10", "reboot: 0x1234567"};
+                                   "sleep: 100000", "slept 100000", "ioctl: 0x10", "sync", "reboot: 0x1234567"};
   EXPECT_EQ(trace.Events(), want);
   EXPECT_EQ(root.Read("/sys/x"), "1\n");
+}
+
+TEST(DeviceSeams, EnvironmentFileRecordsWaitsOfChildProcesses) {
+  TempDir dir;
+  std::string log = dir.path + "/sleep.log";
+  setenv("QN_DEVICE_SLEEP_LOG", log.c_str(), 1);
+  auto t0 = std::chrono::steady_clock::now();
+  device::SleepSeconds(5);
+  device::SleepMicros(200000);
+  unsetenv("QN_DEVICE_SLEEP_LOG");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  std::ifstream in(log);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "sleep 5000000\nsleep 200000\n");
 }
 
 TEST(DeviceSeams, RealSleepWaitsWithoutAHandler) {
   auto t0 = std::chrono::steady_clock::now();
   device::SleepMicros(20000);
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20));
+}
+
+// Pipe, poll and thread start are the real calls until a test replaces
+// them, and again once it has put an empty handler back.
+TEST(DeviceSeams, PipePollAndThreadAreRealUnlessReplaced) {
+  int fds[2];
+  ASSERT_EQ(device::Pipe(fds, O_CLOEXEC), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  pollfd p = {fds[0], POLLIN, 0};
+  EXPECT_EQ(device::Poll(&p, 1, 1000), 1);
+  pthread_t thread;
+  static int ran = 0;
+  ASSERT_EQ(device::StartThread(&thread, [](void*) -> void* { ran = 1; return nullptr; }, nullptr), 0);
+  pthread_join(thread, nullptr);
+  EXPECT_EQ(ran, 1);
+
+  device::SetPipeHandler([](int*, int) {
+    errno = EMFILE;
+    return -1;
+  });
+  device::SetPollHandler([](pollfd*, nfds_t, int) {
+    errno = ENOMEM;
+    return -1;
+  });
+  device::SetThreadHandler([](pthread_t*, void* (*)(void*), void*) { return EAGAIN; });
+  int more[2];
+  errno = 0;
+  EXPECT_EQ(device::Pipe(more, 0), -1);
+  EXPECT_EQ(errno, EMFILE);
+  EXPECT_EQ(device::Poll(&p, 1, 1000), -1);
+  EXPECT_EQ(device::StartThread(&thread, [](void*) -> void* { return nullptr; }, nullptr), EAGAIN);
+
+  device::SetPipeHandler(nullptr);
+  device::SetPollHandler(nullptr);
+  device::SetThreadHandler(nullptr);
+  EXPECT_EQ(device::Poll(&p, 1, 1000), 1);
+  close(fds[0]);
+  close(fds[1]);
 }

@@ -4,8 +4,6 @@
 
 #include <stdio.h>
 
-#include <algorithm>
-
 namespace {
 
 void DrawType(int type, int width, int height, uint16_t* page) {
@@ -21,10 +19,7 @@ void DrawType(int type, int width, int height, uint16_t* page) {
     case 10: draw_black_margin(width, height, page); return;
     case 11: draw_white_margin(width, height, page); return;
     case 12: draw_flicker(width, height, page); return;
-    case 13:
-      // The grey steps have fixed rows; they stay inside the page.
-      graphics::DrawGrayscaleRows(width, std::min(graphics::kGrayscaleRows, graphics::Pages()[0].height), page);
-      return;
+    case 13: draw_grayscale(width, height, page); return;
     case 14: draw_rgb_row(width, height, page); return;
     case 15: draw_white_black(width, height, page); return;
     default: return;
@@ -41,10 +36,7 @@ FT_EXPORT int fb_test(int type, int width, int height) {
   const fb_var_screeninfo& vi = graphics::VarInfo();
   if (width <= 0) width = static_cast<int>(vi.xres);
   if (height <= 0) height = static_cast<int>(vi.yres);
-  // Larger areas are cut to the page, so nothing lands outside the mapping.
-  const GrSurface& first = graphics::Pages()[0];
-  width = std::min(width, first.stride);
-  height = std::min(height, first.height);
+  // Larger areas are cut to the page by the patterns themselves.
 
   graphics::VendorRequest(0x4690);
   printf("%s enter type %x\n", "fb_test", type);

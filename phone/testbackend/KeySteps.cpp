@@ -5,12 +5,14 @@
 #include "Export.h"
 
 #include <device/Path.h>
+#include <device/Pipe.h>
+#include <device/Poll.h>
 #include <device/Sleep.h>
+#include <device/Thread.h>
 
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
-#include <poll.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
@@ -24,24 +26,25 @@ constexpr char kHeadsetDevice[] = "/dev/input/event6";
 void Store(int* result, int value) { __atomic_store_n(result, value, __ATOMIC_SEQ_CST); }
 int Load(const int* result) { return __atomic_load_n(result, __ATOMIC_SEQ_CST); }
 
-// One device opened for a reader; a descriptor of 0 counts as failed (and
-// is not kept open).
-int OpenDevice(const char* path) {
+// The reader's device, or -1 once the reader has stored its failure.
+int OpenDevice(const char* path, int* result) {
   int fd = device::Open(path, O_RDONLY);
-  if (fd == 0) close(fd);
-  return fd > 0 ? fd : -1;
+  if (fd < 0) Store(result, 0);
+  return fd;
 }
 
 // Waits for the device, or for the stop pipe when there is one, and reads
-// one event. Sets *stopped when the stop came first.
+// one event. Sets *stopped when the stop came first. A wait that fails
+// fails the read: a read without the wait could block past the stop.
 ssize_t ReadEvent(int fd, int stopFd, input_event* ev, bool* stopped) {
   memset(ev, 0, sizeof *ev);
   if (stopFd >= 0) {
     for (;;) {
       pollfd p[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-      int n = poll(p, 2, -1);
+      int n = device::Poll(p, 2, -1);
       if (n < 0 && errno == EINTR) continue;
-      if (n > 0 && p[1].revents != 0) {
+      if (n < 0) return -1;
+      if (p[1].revents != 0) {
         *stopped = true;
         return -1;
       }
@@ -66,11 +69,8 @@ bool NextEvent(int fd, int stopFd, int* result, const char* failure, input_event
 }
 
 void KeyReader(int* result, int stopFd) {
-  int fd = OpenDevice(kKeyDevice);
-  if (fd < 0) {
-    Store(result, 0);
-    return;
-  }
+  int fd = OpenDevice(kKeyDevice, result);
+  if (fd < 0) return;
   input_event ev;
   ssize_t n = 0;
   if (!NextEvent(fd, stopFd, result, "read_press error", &ev, &n)) return (void)close(fd);
@@ -95,11 +95,8 @@ void KeyReader(int* result, int stopFd) {
 }
 
 void HeadsetReader(int* result, int stopFd) {
-  int fd = OpenDevice(kHeadsetDevice);
-  if (fd < 0) {
-    Store(result, 0);
-    return;
-  }
+  int fd = OpenDevice(kHeadsetDevice, result);
+  if (fd < 0) return;
   input_event ev;
   bool stopped = false;
   ssize_t n = ReadEvent(fd, stopFd, &ev, &stopped);
@@ -119,30 +116,33 @@ void* ReaderThread(void* arg) {
   return nullptr;
 }
 
+// What one look at the result decides: -1 a failed reader, 0 a key code,
+// 1 nothing yet.
+int Judge(int look) {
+  if (look == 0) return -1;
+  return look == -1 ? 1 : 0;
+}
+
 // Looks once a second for five seconds; the reader has ended whenever this
 // returns.
 int RunKeyTest(int* result, void (*body)(int*, int), bool printLastLook) {
   if (!result) return -1;
   Store(result, -1);
   int stop[2];
-  if (pipe2(stop, O_CLOEXEC) != 0) return -1;
+  if (device::Pipe(stop, O_CLOEXEC) != 0) return -1;
   Reader reader{body, result, stop[0]};
   pthread_t thread;
-  if (pthread_create(&thread, nullptr, ReaderThread, &reader) != 0) {
+  if (device::StartThread(&thread, ReaderThread, &reader) != 0) {
     close(stop[0]);
     close(stop[1]);
     return -1;
   }
-  int ret = 1;  // undecided
+  int ret = 1;
   int look = -1;
   for (int i = 0; i < 5 && ret == 1; ++i) {
     device::SleepSeconds(1);
     look = Load(result);
-    if (look == 0) {
-      ret = -1;
-    } else if (look != -1) {
-      ret = 0;
-    }
+    ret = Judge(look);
   }
   if (ret == 1 && printLastLook) printf("ft_cit_key_get_value::%d\n", look);
   ssize_t w = write(stop[1], "s", 1);
@@ -150,7 +150,11 @@ int RunKeyTest(int* result, void (*body)(int*, int), bool printLastLook) {
   pthread_join(thread, nullptr);
   close(stop[0]);
   close(stop[1]);
-  return ret == 1 ? Load(result) : ret;
+  if (ret != 1) return ret;
+  // What the reader left before it stopped counts as a look would: a
+  // failure stays a failure, never the pass that a raw 0 would be.
+  const int last = Load(result);
+  return last == -1 ? -1 : Judge(last);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Working-memory test: the time taken to fill a block.
 #include "Export.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,7 +26,8 @@ FT_EXPORT int memory_test(int size) {
   printf("thread %d: time -- %ld s %ld us\n", size, seconds, micros);
   puts("Memory is Good!");
   free(block);
-  return static_cast<int>(seconds * 1000000 + micros);
+  // In 64 bits: a long is 32-bit on the phone.
+  return static_cast<int>(static_cast<int64_t>(seconds) * 1000000 + micros);
 }
 
 FT_EXPORT int ft_cit_mem_test(int size) { return memory_test(size); }

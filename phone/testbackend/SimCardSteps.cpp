@@ -6,11 +6,11 @@
 #include "NodeIo.h"
 
 #include <device/Path.h>
+#include <device/Poll.h>
 #include <device/Shell.h>
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -23,15 +23,17 @@ constexpr char kAtChannel[] = "/dev/gsmmux5";
 constexpr char kSimSwitch[] = "/sys/bus/platform/devices/ds_aw6332.0/usim_switch";
 constexpr int kBufferSize = 1024;
 constexpr int kFailureReply = 18;
-// How long a SIM test waits for the modem's answer before it counts the
-// step as failed.
+// How long one step waits for the modem's answers, all its reads
+// together, before it counts as failed.
 constexpr int kAnswerWaitMs = 5000;
 
 class AtChannel {
  public:
   // O_NOCTTY: the application must not take the channel as its controlling
-  // terminal.
-  AtChannel() : fd_(device::Open(kAtChannel, O_RDWR | O_NONBLOCK | O_NOCTTY)) {}
+  // terminal. The step's time starts with the channel.
+  AtChannel()
+      : fd_(device::Open(kAtChannel, O_RDWR | O_NONBLOCK | O_NOCTTY)),
+        deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs)) {}
   ~AtChannel() {
     if (fd_ >= 0) close(fd_);
   }
@@ -52,28 +54,38 @@ class AtChannel {
     readErrno_ = n < 0 ? errno : 0;
     return n;
   }
-  // True while the modem has only not answered yet and may still do so:
-  // waits until the channel is readable or the time is up.
-  bool MayStillAnswer(std::chrono::steady_clock::time_point deadline) {
-    if (fd_ < 0 || (readErrno_ != EAGAIN && readErrno_ != EWOULDBLOCK && readErrno_ != EINTR)) return false;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+  // True when the last read found only that the modem has not answered yet.
+  bool NotAnsweredYet() const {
+    return fd_ >= 0 && (readErrno_ == EAGAIN || readErrno_ == EWOULDBLOCK || readErrno_ == EINTR);
+  }
+  // Waits until the channel is readable within what is left of the step's
+  // time; false once that is spent, and at once without a channel.
+  bool WaitReadable() {
+    if (fd_ < 0 || spent_) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      spent_ = true;
+      return false;
+    }
     pollfd p = {fd_, POLLIN, 0};
-    return poll(&p, 1, static_cast<int>(left.count())) > 0;
+    const int n = device::Poll(&p, 1, static_cast<int>(left.count()));
+    if (n == 0) spent_ = true;
+    return n > 0 || (n < 0 && errno == EINTR);
   }
   // Reads until a read gives something other than "no answer yet"; -1
   // when the modem did not answer in time.
   int ReadAnswer() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
     for (;;) {
       int n = ReadOnce();
-      if (n != -1 || !MayStillAnswer(deadline)) return n;
+      if (n != -1 || !NotAnsweredYet() || !WaitReadable()) return n;
     }
   }
   const char* Buffer() const { return buffer_; }
 
  private:
   int fd_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool spent_ = false;
   int readErrno_ = 0;
   char buffer_[kBufferSize];
 };
@@ -92,7 +104,6 @@ int Judge(int count) {
 FT_EXPORT int ft_cit_sprsimcard_detect(void) {
   AtChannel channel;
   channel.Send("AT+CPIN?\r\n");
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
   for (;;) {
     int n = channel.ReadOnce();
     FtLogError("yyyyy AT+CPIN? ret1=%d\n", n);
@@ -102,7 +113,7 @@ FT_EXPORT int ft_cit_sprsimcard_detect(void) {
     }
     FtLogError("yyyyy ret=%d\n", n);
     if (n != -1) return 1;
-    if (!channel.MayStillAnswer(deadline)) return -1;
+    if (!channel.NotAnsweredYet() || !channel.WaitReadable()) return -1;
   }
 }
 
@@ -126,8 +137,10 @@ FT_EXPORT int ft_cit_cardslot_exchange_off(void) {
   FtLogError("yyyyy at+sgmr ret=%d", n);
   for (int i = 0; i < 30; ++i) FtLogError("yyyyy read imei returnvalue %c\n", channel.Buffer()[i]);
   if (n != -1) return 1;
-  // Six more reads, back to back; here only a non-empty read is an answer.
+  // Six more reads, each once the reply is there or the step's time is
+  // spent; here only a non-empty read is an answer.
   for (int returnCode = -1;;) {
+    channel.WaitReadable();
     n = channel.ReadOnce();
     FtLogError("yyyyy AT+CPIN? ret1=%d\n", n);
     if (n >= 1) return 1;

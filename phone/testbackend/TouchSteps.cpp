@@ -31,7 +31,7 @@ int g_keyPressTaken = 0;
 }  // namespace
 
 FT_EXPORT int evt_close(void) {
-  if (g_touchFd > 0) close(g_touchFd);
+  if (g_touchFd >= 0) close(g_touchFd);
   g_touchFd = -1;
   return 1;
 }
@@ -39,7 +39,7 @@ FT_EXPORT int evt_close(void) {
 FT_EXPORT int evt_open(void) {
   evt_close();
   g_touchFd = device::Open(kTouchEvents, O_RDONLY);
-  return g_touchFd > 0 ? 1 : -1;
+  return g_touchFd >= 0 ? 1 : -1;
 }
 
 FT_EXPORT int touched_ps_test(void) {
@@ -97,8 +97,7 @@ FT_EXPORT int touch_matrix_test(void) {
 
 FT_EXPORT int get_touchScreen_data(char* buffer) {
   int fd = device::Open(kDiag, O_RDONLY);
-  if (fd <= 0) {
-    if (fd == 0) close(fd);
+  if (fd < 0) {
     FtLogError("open file fail!");
     return 0;
   }
@@ -143,10 +142,10 @@ FT_EXPORT int PTAPI_TP_Reset(void) {
 FT_EXPORT int irq_set(int on) {
   int fd = device::Open(kIrqRelative, O_RDWR);
   if (fd < 0) return 0;
-  ssize_t w = write(fd, on ? "1" : "0", 1);
-  (void)w;
+  // A switch that refuses the byte has not switched.
+  const ssize_t w = write(fd, on ? "1" : "0", 1);
   close(fd);
-  return 1;
+  return w == 1 ? 1 : 0;
 }
 
 FT_EXPORT int enable_irq(void) { return irq_set(1); }
