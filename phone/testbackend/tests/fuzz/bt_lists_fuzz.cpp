@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "FuzzKit.h"
 #include "SeamTrace.h"
@@ -23,29 +24,17 @@ namespace {
 // The size the callers' list buffers must have.
 constexpr size_t kCapacity = 1024;
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 std::string Expected(const std::string& file) {
+  using fuzzkit::Blank;
   std::string out;
-  size_t at = 0;
-  bool header = true;
-  while (at < file.size()) {
-    size_t end = at;
-    while (end < file.size() && end - at < 511) {
-      if (file[end++] == '\n') break;
-    }
-    std::string piece = file.substr(at, end - at);
-    at = end;
-    if (header) {
-      header = false;
-      continue;
-    }
-    piece = piece.substr(0, piece.find('\0'));
+  const std::vector<std::string> lines = fuzzkit::LinePieces(file, 511);
+  for (size_t i = 1; i < lines.size(); ++i) {  // the first is the tool's header
+    const std::string& line = lines[i];
     size_t p = 0;
-    while (p < piece.size() && Blank(piece[p])) ++p;
-    while (p < piece.size() && !Blank(piece[p])) ++p;
-    while (p < piece.size() && Blank(piece[p])) ++p;
-    const std::string rest = piece.substr(p);
+    while (p < line.size() && Blank(line[p])) ++p;
+    while (p < line.size() && !Blank(line[p])) ++p;
+    while (p < line.size() && Blank(line[p])) ++p;
+    const std::string rest = line.substr(p);
     if (out.size() + rest.size() + 1 + 2 <= kCapacity) out += rest + ",";
   }
   return out + ".";
@@ -56,40 +45,24 @@ testkit::SeamTrace* g_trace;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzkit::Root();
-  fuzzkit::QuietStdout();
   g_trace = new testkit::SeamTrace;
-  return 0;
+  return fuzzkit::Start();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool missing = size == 0;
   const bool search = missing || data[0] % 2 == 0;
   const char* file = search ? "/data/ft_bt_search.txt" : "/data/ft_temp.txt";
-  const std::string content = missing ? "" : std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (missing) {
-    remove(fuzzkit::Root().At(file).c_str());
-  } else {
-    fuzzkit::PutFile(file, content.data(), content.size());
-  }
+  const std::string content = fuzzkit::Rest(data, size);
+  fuzzkit::PutOrRemove(file, content, missing);
 
   char out[kCapacity + 64];
-  memset(out, 0x55, sizeof out);
+  memset(out, fuzzkit::kUntouched, sizeof out);
   g_trace->Clear();
   const int result = search ? ft_cit_bt_search(out) : ft_cit_bt_read_addr(out);
-
-  size_t untouchedFrom = 0;
-  if (missing) {
-    fuzzkit::Check(result == -1, "a missing file gives -1");
-  } else {
-    const std::string want = Expected(content);
-    fuzzkit::Check(result == 0, "a read file gives 0");
-    fuzzkit::Check(want.size() < kCapacity, "the list fits the agreed capacity");
-    fuzzkit::Check(memcmp(out, want.data(), want.size()) == 0 && out[want.size()] == '\0',
-                   "the buffer holds exactly the list, terminated");
-    untouchedFrom = want.size() + 1;
-  }
-  for (size_t i = untouchedFrom; i < sizeof out; ++i)
-    fuzzkit::Check(out[i] == 0x55, "nothing past the list is touched");
+  fuzzkit::Check(result == (missing ? -1 : 0), "a missing file gives -1, a read one 0");
+  const std::string want = Expected(content);
+  fuzzkit::Check(want.size() < kCapacity, "the list fits the agreed capacity");
+  fuzzkit::CheckBuffer(out, sizeof out, !missing, want, "the buffer holds exactly the list, terminated");
   return 0;
 }

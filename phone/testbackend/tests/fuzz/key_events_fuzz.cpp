@@ -64,11 +64,7 @@ int HeadsetReaderStores(Stream s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzkit::Root();
-  fuzzkit::QuietStdout();
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return fuzzkit::Start(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t how = size > 0 ? data[0] : 0;
@@ -77,11 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* path = headset ? "/dev/input/event6" : "/dev/input/event1";
   Stream stream;
   if (size > 1) stream.bytes.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (noDevice) {
-    remove(fuzzkit::Root().At(path).c_str());
-  } else {
-    fuzzkit::PutFile(path, stream.bytes.data(), stream.bytes.size());
-  }
+  fuzzkit::PutOrRemove(path, stream.bytes, noDevice);
 
   const int want = noDevice ? 0 : headset ? HeadsetReaderStores(stream) : KeyReaderStores(stream);
   const int freeFd = fuzzkit::LowestFreeFd();

@@ -32,11 +32,7 @@ bool Chosen(const std::string& name) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzkit::Root();
-  fuzzkit::QuietStdout();
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return fuzzkit::Start(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = 0;
@@ -46,11 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = at < size ? data[at++] : 0;
     const std::string name(reinterpret_cast<const char*>(data) + at, std::min(length, size - at));
     at += name.size();
-    if (kind & 1) {
-      remove(fuzzkit::Root().At(NamePath(i)).c_str());
-    } else {
-      fuzzkit::PutFile(NamePath(i), name.data(), name.size());
-    }
+    fuzzkit::PutOrRemove(NamePath(i), name, kind & 1);
     if (kind & 2) {
       remove(fuzzkit::Root().At(EventPath(i)).c_str());
     } else {

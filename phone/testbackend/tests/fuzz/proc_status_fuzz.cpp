@@ -28,17 +28,12 @@ struct Entry {
   std::string status;
 };
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // The second blank-separated word of the first line (at most 254
-// characters, seen up to its first zero byte); "" when there is none.
+// characters); "" when there is none.
 std::string SecondWord(const std::string& status) {
-  size_t end = 0;
-  while (end < status.size() && end < 254) {
-    if (status[end++] == '\n') break;
-  }
-  std::string line = status.substr(0, end);
-  line = line.substr(0, line.find('\0'));
+  using fuzzkit::Blank;
+  const std::vector<std::string> lines = fuzzkit::LinePieces(status, 254);
+  const std::string line = lines.empty() ? "" : lines[0];
   std::vector<std::string> words;
   size_t p = 0;
   while (words.size() < 2) {
@@ -66,11 +61,7 @@ int LeadingNumber(const std::string& d) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzkit::Root();
-  fuzzkit::QuietStdout();
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return fuzzkit::Start(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = 0;

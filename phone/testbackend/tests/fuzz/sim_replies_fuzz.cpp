@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../SimCommands.h"
 #include "../Varnoc.h"
 #include "FuzzKit.h"
 #include "PtyModem.h"
@@ -32,12 +33,7 @@
 
 namespace {
 
-constexpr char kCpin[] = "AT+CPIN?\r\n";
-constexpr char kRead[] = "AT+CRSM=178,28474,7,4,28,0,\"3F007F10\"\r\n";
-constexpr char kUpdate[] =
-    "AT+CRSM=220,28474,7,4,28,\"313234ffffffffffffffffffffff068121436587f9ffffffffffffff\",\"3F007F10\"\r\n";
-constexpr char kSgmr[] = "at+sgmr=0,1,1,\"4f07750815396885\"\r\n";
-constexpr char kSwitch[] = "/sys/bus/platform/devices/ds_aw6332.0/usim_switch";
+using namespace simcommands;
 // What the terminal holds unread stays well inside its queue.
 constexpr size_t kScriptMax = 3000;
 
@@ -139,8 +135,7 @@ void CheckSwitchOn(const std::vector<std::string>& readBacks) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzkit::Root();
-  fuzzkit::QuietStdout();
+  fuzzkit::Start();
   g_modem = new testkit::PtyModem;
   g_modem->LinkAt(fuzzkit::Root(), "/dev/gsmmux5");
   g_trace = new testkit::SeamTrace;

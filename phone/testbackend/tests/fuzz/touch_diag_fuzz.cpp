@@ -48,8 +48,7 @@ void CheckCopy(const char* buffer, size_t length, const std::string& content, si
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzkit::Root();
-  fuzzkit::QuietStdout();
+  fuzzkit::Start();
   g_trace = new testkit::SeamTrace;
   g_cwd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   fuzzkit::Check(g_cwd >= 0, "the run's folder is kept");
@@ -58,11 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
-  if (size == 0) {
-    remove(fuzzkit::Root().At(kAbsolute).c_str());
-  } else {
-    fuzzkit::PutFile(kAbsolute, content.data(), content.size());
-  }
+  fuzzkit::PutOrRemove(kAbsolute, content, size == 0);
   const bool read = size > 0;
   const int freeFd = fuzzkit::LowestFreeFd();
 
