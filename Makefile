@@ -25,7 +25,7 @@ test: setup
 demo: build-native build-win64
 	@bash scripts/demo
 
-bench: build-native build-win64
+bench: build-native build-win64 build-native-m32
 	@bash scripts/bench
 
 # FUZZ_SECONDS per target (default 60), FUZZ_JOBS at once (default half the

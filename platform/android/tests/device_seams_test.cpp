@@ -123,6 +123,20 @@ TEST(DeviceSeams, TraceKeepsOneOrderAndRunsScriptedEffects) {
   EXPECT_EQ(root.Read("/sys/x"), "1\n");
 }
 
+TEST(DeviceSeams, EnvironmentFileRecordsWaitsOfChildProcesses) {
+  TempDir dir;
+  std::string log = dir.path + "/sleep.log";
+  setenv("QN_DEVICE_SLEEP_LOG", log.c_str(), 1);
+  auto t0 = std::chrono::steady_clock::now();
+  device::SleepSeconds(5);
+  device::SleepMicros(200000);
+  unsetenv("QN_DEVICE_SLEEP_LOG");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  std::ifstream in(log);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "sleep 5000000\nsleep 200000\n");
+}
+
 TEST(DeviceSeams, RealSleepWaitsWithoutAHandler) {
   auto t0 = std::chrono::steady_clock::now();
   device::SleepMicros(20000);

@@ -5,7 +5,12 @@
 #include <time.h>
 
 #ifndef QN_PHONE_BUILD
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <mutex>
+#include <string>
 #endif
 
 namespace device {
@@ -21,6 +26,19 @@ void RealSleep(unsigned long long micros) {
 #ifndef QN_PHONE_BUILD
 std::mutex g_mu;
 SleepHandler g_handler;
+
+// With QN_DEVICE_SLEEP_LOG set, a child process's waits are recorded there
+// ("sleep <us>" lines) instead of waited for.
+bool LogSleep(unsigned long long micros) {
+  const char* log = getenv("QN_DEVICE_SLEEP_LOG");
+  if (!log || !*log) return false;
+  std::string line = "sleep " + std::to_string(micros) + "\n";
+  int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  close(fd);
+  return ok;
+}
 #endif
 
 }  // namespace
@@ -44,7 +62,7 @@ void SleepMicros(unsigned long long micros) {
   }
   if (handler) {
     handler(micros);
-  } else {
+  } else if (!LogSleep(micros)) {
     RealSleep(micros);
   }
 }
