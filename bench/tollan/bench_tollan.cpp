@@ -31,21 +31,17 @@
 #include <thread>
 #include <vector>
 
+#include "BenchClock.h"
 #include "TollanHarness.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Since;
 using tollantest::Client;
 using tollantest::Daemon;
 using tollantest::WaitFor;
-
-double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // A gateway on 127.0.0.1 that sends every datagram back to its sender.
 class EchoGateway {
