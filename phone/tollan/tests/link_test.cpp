@@ -5,8 +5,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <cinttypes>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -19,20 +17,27 @@ using tollantest::LinkFixture;
 using tollantest::TunnelPacket;
 using tollantest::WaitFor;
 
-// What pppd should find ignored: what this test itself inherited, less the
-// signals the daemon handles (it puts those back to default for pppd).
-// Inherited dispositions of signals no one may change (the C library's own)
-// pass through, so a fixed zero would depend on who started the test.
-std::string InheritedIgnoredForPppd() {
+uint64_t SignalMask(const std::string& hex) { return hex.empty() ? ~uint64_t{0} : std::stoull(hex, nullptr, 16); }
+
+// The signals this test process came with ignored (as /proc shows them).
+uint64_t InheritedIgnored() {
   std::ifstream in("/proc/self/status");
   std::string line;
-  uint64_t mask = 0;
   while (std::getline(in, line))
-    if (line.rfind("SigIgn:", 0) == 0) mask = std::stoull(line.substr(7), nullptr, 16);
-  for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGCHLD, SIGPIPE}) mask &= ~(uint64_t{1} << (sig - 1));
-  char text[17];
-  std::snprintf(text, sizeof text, "%016" PRIx64, mask);
-  return text;
+    if (line.rfind("SigIgn:", 0) == 0) return SignalMask(line.substr(7));
+  return 0;
+}
+
+// pppd must find none of the daemon's own signals ignored (it puts them back
+// to default) and nothing ignored that the test did not come with: what a
+// starter ignored in signals no program may change (the C library's own)
+// passes through, so a fixed zero would depend on who ran the test.
+void ExpectPppdIgnoresNothingOfTheDaemons(const std::string& pppdHex) {
+  const uint64_t pppd = SignalMask(pppdHex);
+  uint64_t daemons = 0;
+  for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGCHLD, SIGPIPE}) daemons |= uint64_t{1} << (sig - 1);
+  EXPECT_EQ(pppd & daemons, 0u) << pppdHex;
+  EXPECT_EQ(pppd & ~InheritedIgnored(), 0u) << pppdHex;
 }
 
 // 10.20.30.40 and 127.0.0.1 as the route file shows them, through the
@@ -53,7 +58,7 @@ TEST_F(LinkFixture, UpLinkRelaysBothWaysAndStopPutsEverythingBack) {
   // Sockets, pipes and the master are close-on-exec: pppd inherits none,
   // and it starts with none of the daemon's signal settings.
   EXPECT_EQ(daemon_->PppdFile("fds"), "");
-  EXPECT_EQ(daemon_->PppdFile("sigign"), InheritedIgnoredForPppd());
+  ExpectPppdIgnoresNothingOfTheDaemons(daemon_->PppdFile("sigign"));
   EXPECT_EQ(daemon_->PppdFile("sigblk"), "0000000000000000");
   bool sawMaster = false;
   for (const auto& f : tollantest::OpenFds(daemon_->Pid())) {
