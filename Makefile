@@ -1,6 +1,6 @@
 # Thin front over the CMake presets. Every target installs what it needs
 # first (scripts/setup, as root on Debian 12) and builds what it runs.
-PRESETS ?= native native-asan native-m32 win64 win32
+PRESETS ?= native native-asan native-m32 native-tsan win64 win32
 JOBS    ?= $(shell nproc)
 
 .PHONY: setup build test demo bench fuzz soak clean FORCE

@@ -9,6 +9,11 @@ if(QN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(QN_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(WIN32)
   # Static runtime: no MinGW DLLs beside an exe.
   add_link_options(-static -static-libgcc -static-libstdc++)

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "ConsoleState.h"
 #include "Controls.h"
 #include "Formats.h"
@@ -34,21 +35,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
 
 FILE* g_report = stdout;
-
-template <typename F>
-double Seconds(F&& f) {
-  const auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 long PeakKiB() {
   rusage u{};

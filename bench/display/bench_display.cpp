@@ -3,6 +3,7 @@
 // run, on the same page. The framebuffer is a file in a throw-away device
 // root, as in the tests. Prints figures; the target is every pattern
 // within 2x of memset. Usage: bench_display [--rounds N]
+#include "BenchClock.h"
 #include "Graphics.h"
 
 #include <SeamTrace.h>
@@ -21,16 +22,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
 
 constexpr unsigned kWidth = 480, kHeight = 854;
 constexpr size_t kPageBytes = size_t{kWidth} * kHeight * 2;
 constexpr int kDrawsPerSample = 200;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // Microseconds per call of `draw`, over kDrawsPerSample calls.
 template <typename F>

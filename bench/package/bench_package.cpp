@@ -4,6 +4,7 @@
 //       against a plain whole-file read of the same file.
 // Prints figures; the targets are ours >= zlib and OpenPackage within 1.3x
 // of the plain read. Usage: bench_package [--crc-only] [--rounds N]
+#include "BenchClock.h"
 #include "Crc32.h"
 #include "Package.h"
 
@@ -19,19 +20,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <typename F>
-double Seconds(F&& f) {
-  const auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
 
 volatile uint32_t g_sink;
 

@@ -13,6 +13,7 @@
 #include "LogCapture.h"
 #include "PtyModem.h"
 #include "SeamTrace.h"
+#include "SimCommands.h"
 #include "TestRoot.h"
 #include "Varnoc.h"
 
@@ -20,12 +21,7 @@ namespace {
 
 using standin::LogLine;
 
-constexpr char kCpin[] = "AT+CPIN?\r\n";
-constexpr char kRead[] = "AT+CRSM=178,28474,7,4,28,0,\"3F007F10\"\r\n";
-constexpr char kUpdate[] =
-    "AT+CRSM=220,28474,7,4,28,\"313234ffffffffffffffffffffff068121436587f9ffffffffffffff\",\"3F007F10\"\r\n";
-constexpr char kSgmr[] = "at+sgmr=0,1,1,\"4f07750815396885\"\r\n";
-constexpr char kSwitch[] = "/sys/bus/platform/devices/ds_aw6332.0/usim_switch";
+using namespace simcommands;
 
 LogLine E(const std::string& text) { return {6, "", text}; }
 const std::string k18(18, 'e');

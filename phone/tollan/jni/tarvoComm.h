@@ -8,30 +8,23 @@
 #define TARVO_CMD_SOCKET "/dev/socket/tollan-cmd"
 #define TARVO_INFO_SOCKET "/dev/socket/tollan-info"
 
-#define TARVO_PPP_STATUS_CONNECT 1
-#define TARVO_PPP_STATUS_DISCONNECT 2
-#define TARVO_PPP_STATUS_CONNECTFAIL 3
-
-typedef struct PppStartConfig {
-  char ip[64];
-  char port[64];
-  char streamid[64];
-  char user[64];
-  char password[64];
-  char apnType[64];
-  char ctrlIP[64];
-  int32_t hb;
-} PppStartConfig;
+// Command clients allowed besides root, system (1000) and radio (1001):
+// user ids, comma-separated.
+#define TARVO_CLIENTS_PROPERTY "tarvo.tollan.clients"
 
 int tarvoCommInit(void);
 int tarvoCommStart(HandleTable* handle);
 void tarvoCommStop(void);
 void tarvoCommCloseServerSockets(void);
 
+// A message goes or comes whole within the client time limit, or fails.
 int sendStringToSocket(int fd, const char* text);
 int getStringFromSocket(int fd, char* buf, int capacity);
 // success 1 with a value: "succresult" + value; success 0: "fail".
+// 0 when the client could not take it.
 int tarvoCommSendResult(int fd, int success, const char* value);
+// Never blocks: a status client that cannot take an event whole is shut
+// down and closed by the loop.
 void tarvoCommSendPPPStatus(int event);
 
 int32_t cmdAcceptHandleCB(int32_t fd, int32_t flag);

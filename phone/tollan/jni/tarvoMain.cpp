@@ -1,6 +1,7 @@
 #include "tarvoMain.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -17,24 +18,37 @@ namespace {
 HandleTable gMainHandle;
 int gSignalPipe[2] = {0, 0};
 
+// Descriptors 0 to 2 are held on /dev/null when the daemon was started
+// without them, so that no socket or terminal of its own lands there
+// (0 also means "no descriptor" here).
+void holdStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      if (open("/dev/null", O_RDWR) < 0) return;
+    }
+  }
+}
+
 // The log call is not safe inside a handler, so the handler's line is
-// written by the loop when it takes the signal from the pipe.
+// written by the loop when it takes the signal from the pipe. Neither end
+// of the pipe ever blocks.
 void setSignals() {
-  if (pipe(gSignalPipe) != 0) {
+  if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     gSignalPipe[0] = gSignalPipe[1] = 0;
     TLOGE("[tollan] setSignals fail, pipe() wrong, err=%s", strerror(errno));
     return;
   }
-  tarvoUtilSetCloseOnExec(gSignalPipe[0]);
-  tarvoUtilSetCloseOnExec(gSignalPipe[1]);
   tarvoHandleAddFD(&gMainHandle, gSignalPipe[0], signalsHandleCB);
   struct sigaction sa;
   memset(&sa, 0, sizeof(sa));
   sa.sa_handler = signalsInterrupt;
-  sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
   const int kSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGCHLD};
-  for (int sig : kSignals) sigaction(sig, &sa, nullptr);
+  for (int sig : kSignals) {
+    // A pppd stopped or continued has not ended.
+    sa.sa_flags = SA_RESTART | (sig == SIGCHLD ? SA_NOCLDSTOP : 0);
+    sigaction(sig, &sa, nullptr);
+  }
   signal(SIGPIPE, SIG_IGN);
 }
 
@@ -62,11 +76,12 @@ int32_t signalsHandleCB(int32_t fd, int32_t flag) {
 }
 
 int tarvoMain(void) {
+  holdStandardDescriptors();
   TLOGI("[tollan] main is entry");
   tarvoUtilInit();
   tarvoSimRawInit();
   tarvoCommInit();
-  tarvoPPPInit();
+  tarvoPPPInit(tarvoCommSendPPPStatus);
   tarvoHandleInit(&gMainHandle);
   setSignals();
   tarvoCommStart(&gMainHandle);

@@ -36,18 +36,25 @@ const char* Dotted(uint32_t addr) {
   return inet_ntoa(a);
 }
 
+// The routing requests count metrics from 1 (0: none given), the route
+// file from 0: a route of metric m is asked for as m + 1.
+short RequestMetric(int16_t metric) { return static_cast<short>(static_cast<uint16_t>(metric) + 1u); }
+
 // One route request on a throw-away socket; failures are logged with the
-// caller's texts.
-void RouteRequest(unsigned long request, struct rtentry* rt, const char* socketFail, const char* ioctlFail) {
+// caller's texts. 1 when the kernel took it.
+int RouteRequest(unsigned long request, struct rtentry* rt, const char* socketFail, const char* ioctlFail) {
   int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (s < 0) {
     TLOGE(socketFail, strerror(errno));
-    return;
+    return 0;
   }
+  int ok = 1;
   if (ioctl(s, request, rt) < 0) {
     TLOGE(ioctlFail, strerror(errno));
+    ok = 0;
   }
   close(s);
+  return ok;
 }
 
 bool SkipLine(FILE* f) {
@@ -115,15 +122,15 @@ int tarvoNetGetDefaultRoute(const char* ifName, RouteInfo* out) {
   return 1;
 }
 
-void tarvoNetAddRoute(const char* ifName, const RouteInfo* route, int isNet) {
-  if (!ifName || !route) return;
+int tarvoNetAddRoute(const char* ifName, const RouteInfo* route, int isNet) {
+  if (!ifName || !route) return 0;
   struct rtentry rt;
   memset(&rt, 0, sizeof(rt));
   char dev[IFNAMSIZ + 1] = {0};
   strncpy(dev, ifName, IFNAMSIZ);
   SetInAddr(&rt.rt_dst, route->dest);
   SetInAddr(&rt.rt_genmask, route->mask);
-  rt.rt_metric = route->metric;
+  rt.rt_metric = RequestMetric(route->metric);
   rt.rt_dev = dev;
   rt.rt_flags = RTF_UP;
   if (!isNet) rt.rt_flags |= RTF_HOST;
@@ -131,12 +138,12 @@ void tarvoNetAddRoute(const char* ifName, const RouteInfo* route, int isNet) {
     rt.rt_flags |= RTF_GATEWAY;
     SetInAddr(&rt.rt_gateway, route->gateway);
   }
-  RouteRequest(SIOCADDRT, &rt, "[tollan-net] tarvoNetAddRoute() socket wong errstr=%s",
-               "[tollan-net] tarvoNetAddRoute() ioctl wong, errstr=%s");
+  return RouteRequest(SIOCADDRT, &rt, "[tollan-net] tarvoNetAddRoute() socket wong errstr=%s",
+                      "[tollan-net] tarvoNetAddRoute() ioctl wong, errstr=%s");
 }
 
-void tarvoNetDelRoute(const char* ifName, const RouteInfo* route) {
-  if (!ifName || !route) return;
+int tarvoNetDelRoute(const char* ifName, const RouteInfo* route) {
+  if (!ifName || !route) return 0;
   struct rtentry rt;
   memset(&rt, 0, sizeof(rt));
   char dev[IFNAMSIZ + 1] = {0};
@@ -145,14 +152,14 @@ void tarvoNetDelRoute(const char* ifName, const RouteInfo* route) {
   SetInAddr(&rt.rt_gateway, route->gateway);
   SetInAddr(&rt.rt_genmask, route->mask);
   rt.rt_flags = route->flags;
-  rt.rt_metric = route->metric;
+  rt.rt_metric = RequestMetric(route->metric);
   rt.rt_dev = dev;
-  RouteRequest(SIOCDELRT, &rt, "[tollan-net] tarvoNetDelRoute() socket wong errstr=%s",
-               "[tollan-net] tarvoNetDelRoute() ioctl wong errstr=%s");
+  return RouteRequest(SIOCDELRT, &rt, "[tollan-net] tarvoNetDelRoute() socket wong errstr=%s",
+                      "[tollan-net] tarvoNetDelRoute() ioctl wong errstr=%s");
 }
 
-void tarvoNetAddHostRoute(const char* ifName, uint32_t addr, uint32_t gateway) {
-  if (!ifName) return;
+int tarvoNetAddHostRoute(const char* ifName, uint32_t addr, uint32_t gateway) {
+  if (!ifName) return 0;
   TLOGI("[tollan-net] tarvoNetAddHostRoute() ifName=%s", ifName);
   TLOGI("[tollan-net] tarvoNetAddHostRoute() ip=%s", Dotted(addr));
   TLOGI("[tollan-net] tarvoNetAddHostRoute() gw=%s", Dotted(gateway));
@@ -162,7 +169,7 @@ void tarvoNetAddHostRoute(const char* ifName, uint32_t addr, uint32_t gateway) {
   route.mask = 0xFFFFFFFFu;
   route.metric = 0;
   route.flags = 0;
-  tarvoNetAddRoute(ifName, &route, 0);
+  return tarvoNetAddRoute(ifName, &route, 0);
 }
 
 void tarvoNetDelHostRoute(const char* ifName, uint32_t addr) {

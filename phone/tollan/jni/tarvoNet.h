@@ -18,9 +18,10 @@ typedef struct RouteInfo {
 int findInRouteTable(const char* ifName, int kind, int metric, uint32_t dest, RouteInfo* out);
 int tarvoNetGetDefaultRouteSpecific(const char* ifName, RouteInfo* out, int metric);
 int tarvoNetGetDefaultRoute(const char* ifName, RouteInfo* out);
-void tarvoNetAddRoute(const char* ifName, const RouteInfo* route, int isNet);
-void tarvoNetDelRoute(const char* ifName, const RouteInfo* route);
-void tarvoNetAddHostRoute(const char* ifName, uint32_t addr, uint32_t gateway);
+// Add and delete give 1 when the kernel took the request.
+int tarvoNetAddRoute(const char* ifName, const RouteInfo* route, int isNet);
+int tarvoNetDelRoute(const char* ifName, const RouteInfo* route);
+int tarvoNetAddHostRoute(const char* ifName, uint32_t addr, uint32_t gateway);
 void tarvoNetDelHostRoute(const char* ifName, uint32_t addr);
 void tarvoNetPrintRoute(const RouteInfo* route);
 int tarvoNetGetIfAddr(const char* ifName, uint32_t* addr);

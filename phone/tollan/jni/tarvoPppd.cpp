@@ -12,44 +12,100 @@
 #include <device/Sleep.h>
 
 #include <string>
+#include <vector>
 
 #include "tarvoHandle.h"
 #include "tarvoLog.h"
+#include "tarvoTiming.h"
 #include "tarvoUtils.h"
 #include "tarvoUtilsState.h"
+
+extern char** environ;
 
 namespace {
 
 const char kPppdPath[] = "/system/bin/pppd";
+const char kEnvArgsKey[] = "envargs=";
 const int kPasswordSlot = 29;
 
+// Known from the fork until stopped or reaped.
 pid_t gPppdPid = 0;
+// The last pppd started, until its end is reaped: its end is the link's.
+pid_t gAwaitedPid = 0;
 char gUnit[128];
 char gUser[128];
 char gPassword[128];
+// "envargs=" and 50 arguments of at most 127 bytes each, two letters a byte.
+char gEnvArgs[sizeof(kEnvArgsKey) + TARVO_PPPD_MAX_ARGS * 128 * 2 + 1];
 
 const char* const kFixedOptions[] = {
     "115200", "debug", "noccp", "novj", "novjccomp", "mtu", "1400", "mru", "1400",
     "linkname", "tollan", "lcp-max-terminate", "0", "ipcp-accept-local", "ipcp-accept-remote",
     "noipdefault", "nodetach", "usepeerdns", "ipcp-restart", "1", "lcp-restart", "1", nullptr};
 
+// The signals the daemon handles or ignores; pppd gets them at default.
+const int kDaemonSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGCHLD, SIGPIPE};
+
 void CopyText(char* dst, const char* src) {
   strncpy(dst, src ? src : "", 127);
   dst[127] = '\0';
+}
+
+// The environment of pppd: ours with "envargs" replaced.
+std::vector<char*> PppdEnvironment(char* const* args) {
+  std::vector<char*> env;
+  for (char** e = environ; e && *e; ++e) {
+    if (strncmp(*e, kEnvArgsKey, sizeof(kEnvArgsKey) - 1) != 0) env.push_back(*e);
+  }
+  memcpy(gEnvArgs, kEnvArgsKey, sizeof(kEnvArgsKey) - 1);
+  const int keyLen = static_cast<int>(sizeof(kEnvArgsKey) - 1);
+  if (tarvoUtilEncodeEnvArgs(args, gEnvArgs + keyLen, static_cast<int>(sizeof(gEnvArgs)) - keyLen) >= 0) {
+    env.push_back(gEnvArgs);
+  }
+  env.push_back(nullptr);
+  return env;
+}
+
+// Between fork and exec: only async-signal-safe calls. An exec failure
+// goes back to the parent through the pipe.
+[[noreturn]] void ExecPppd(const char* program, char* const* argv, char* const* envp, int errPipe) {
+  struct sigaction dfl;
+  memset(&dfl, 0, sizeof(dfl));
+  dfl.sa_handler = SIG_DFL;
+  for (int sig : kDaemonSignals) sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execvpe(program, argv, envp);
+  int err = errno;
+  ssize_t ignored = write(errPipe, &err, sizeof(err));
+  (void)ignored;
+  _exit(1);
+}
+
+// The child's exec result: 0 when it ran, else its error number.
+int ExecResult(int errPipe) {
+  int err = 0;
+  ssize_t n;
+  do {
+    n = read(errPipe, &err, sizeof(err));
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof(err)) ? err : 0;
 }
 
 }  // namespace
 
 void tarvoUtilResetPPPdState(void) {
   gPppdPid = 0;
+  gAwaitedPid = 0;
   memset(gUnit, 0, sizeof(gUnit));
   memset(gUser, 0, sizeof(gUser));
-  memset(gPassword, 0, sizeof(gPassword));
+  tarvoUtilWipe(gPassword, sizeof(gPassword));
 }
 
 int tarvoUtilGetPTY(int* master, char* slavePath) {
   if (!master || !slavePath) return 0;
-  int fd = open("/dev/ptmx", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int fd = device::Open("/dev/ptmx", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     TLOGE("[tollan-util] tarvoUtilGetPTY() fail open ptmx wrong, err=%s", strerror(errno));
     return 0;
@@ -60,7 +116,8 @@ int tarvoUtilGetPTY(int* master, char* slavePath) {
     close(fd);
     return 0;
   }
-  chmod(name, 0666);
+  // The frames on it carry the PAP password.
+  chmod(name, 0600);
   *master = fd;
   memcpy(slavePath, name, TARVO_PTY_PATH_LEN);
   return 1;
@@ -92,31 +149,12 @@ int tarvoUtilEncodeEnvArgs(char* const* args, char* out, int outSize) {
   return n;
 }
 
-void tarvoUtilSetEnvArgs(char* const* args) {
-  // 50 arguments of at most 127 bytes each, two letters per byte.
-  static char value[TARVO_PPPD_MAX_ARGS * 128 * 2 + 1];
-  if (tarvoUtilEncodeEnvArgs(args, value, sizeof(value)) < 0) return;
-  setenv("envargs", value, 1);
-}
-
 int tarvoUtilStartPPPd(const char* slavePath, const char* user, const char* password, const char* unit) {
   if (gPppdPid != 0) {
     TLOGE("[tollan-util] tarvoUtilStartPPPd() fail, pppd is alreay run pid=%d", gPppdPid);
     return 0;
   }
-  pid_t pid = fork();
-  if (pid < 0) {
-    TLOGE("[tollan-util] tarvoUtilStartPPPd() fail, fork is wrong err=%s", strerror(errno));
-    gPppdPid = 0;
-    return 0;
-  }
-  if (pid > 0) {
-    gPppdPid = pid;
-    TLOGI("[tollan-util] pppd is started .... ");
-    device::SleepMicros(500000);
-    return 1;
-  }
-
+  // Everything pppd gets is made here, before the fork.
   TLOGI("[tollan-util] starting pppd in other process..... ");
   CopyText(gUnit, unit);
   CopyText(gUser, user);
@@ -131,22 +169,50 @@ int tarvoUtilStartPPPd(const char* slavePath, const char* user, const char* pass
   const char* const authList[] = {"user", gUser, "password", gPassword, nullptr};
   next = tarvoUtilAppendArgs(args, next, authList);
   char* const* argv = const_cast<char* const*>(args);
-  tarvoUtilSetEnvArgs(argv);
+  std::vector<char*> envp = PppdEnvironment(argv);
   for (int i = 0; i < next; ++i) {
     if (i == kPasswordSlot) continue;
     TLOGI("[tollan-util] pppd arg : %s", args[i]);
   }
   std::string program = device::Path(kPppdPath);
-  execvp(program.c_str(), argv);
-  TLOGE("[tollan-util] tarvoUtilStartPPPd() fail, exec() wrong, err=%s", strerror(errno));
-  _exit(1);
+
+  int errPipe[2];
+  bool havePipe = pipe2(errPipe, O_CLOEXEC) == 0;
+  // Signals wait until the child has put its handlers back to default.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  pid_t pid = fork();
+  if (pid == 0) ExecPppd(program.c_str(), argv, envp.data(), havePipe ? errPipe[1] : -1);
+  int forkErr = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  int execErr = 0;
+  if (havePipe) {
+    close(errPipe[1]);
+    if (pid > 0) execErr = ExecResult(errPipe[0]);
+    close(errPipe[0]);
+  }
+  tarvoUtilWipe(gPassword, sizeof(gPassword));
+  tarvoUtilWipe(gEnvArgs, sizeof(gEnvArgs));
+
+  if (pid < 0) {
+    TLOGE("[tollan-util] tarvoUtilStartPPPd() fail, fork is wrong err=%s", strerror(forkErr));
+    gPppdPid = 0;
+    return 0;
+  }
+  gPppdPid = pid;
+  gAwaitedPid = pid;
+  if (execErr != 0) TLOGE("[tollan-util] tarvoUtilStartPPPd() fail, exec() wrong, err=%s", strerror(execErr));
+  TLOGI("[tollan-util] pppd is started .... ");
+  device::SleepMicros(tarvoTimingMicros(500000));
+  return 1;
 }
 
 void tarvoUtilStopPPPd(void) {
   if (gPppdPid == 0) return;
   TLOGI("[tollan-util] stop pppd begin");
   kill(gPppdPid, SIGTERM);
-  device::SleepSeconds(2);
+  device::SleepMicros(tarvoTimingMicros(2000000));
   kill(gPppdPid, SIGKILL);
   gPppdPid = 0;
   TLOGI("[tollan-util] stop pppd end");
@@ -154,12 +220,16 @@ void tarvoUtilStopPPPd(void) {
 
 int tarvoUtilWaitPPPdExit(void) {
   TLOGI("[tollan-util] tarvoUtilWaitPPPdExit() begin");
+  int code = -1;
   int status = 0;
-  pid_t reaped = waitpid(gPppdPid != 0 ? gPppdPid : -1, &status, WNOHANG);
-  int code = (status >> 8) & 0xFF;
+  pid_t reaped;
+  while ((reaped = waitpid(-1, &status, WNOHANG)) > 0) {
+    if (reaped == gPppdPid) gPppdPid = 0;
+    if (reaped != gAwaitedPid) continue;
+    gAwaitedPid = 0;
+    code = (status >> 8) & 0xFF;
+  }
   TLOGI("[tollan-util] tarvoUtilWaitPPPdExit() end satus=%d", code);
-  // A pppd that has not ended stays known (the signal was not its end).
-  if (!(reaped == 0 && gPppdPid != 0)) gPppdPid = 0;
   return code;
 }
 

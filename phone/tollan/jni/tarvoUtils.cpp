@@ -51,6 +51,18 @@ void tarvoUtilSetCloseOnExec(int fd) {
   fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+void tarvoUtilWipe(void* buf, size_t size) {
+  volatile unsigned char* p = static_cast<volatile unsigned char*>(buf);
+  while (size--) *p++ = 0;
+}
+
+int tarvoUtilParseIPv4(const char* text, uint32_t* addr) {
+  struct in_addr a;
+  if (!text || inet_pton(AF_INET, text, &a) != 1) return 0;
+  *addr = a.s_addr;
+  return 1;
+}
+
 void tarvoUtilDelInvalidDefaultRouteForWifi(void) {
   char ifName[PROPERTY_VALUE_MAX];
   WifiName(ifName);
@@ -59,19 +71,23 @@ void tarvoUtilDelInvalidDefaultRouteForWifi(void) {
   if (tarvoNetGetDefaultRouteSpecific(ifName, &route, 0)) tarvoNetDelRoute(ifName, &route);
 }
 
-void tarvoUtilAddHostRouteForWifi(const char* ipAddr) {
-  if (!ipAddr) return;
+int tarvoUtilAddHostRouteForWifi(const char* ipAddr) {
+  if (!ipAddr) return 0;
   char ifName[PROPERTY_VALUE_MAX];
   WifiName(ifName);
   TLOGI("[tollan-util] tarvoUtilAddHostRouteForWifi() ifname=%s ipaddr=%s", ifName, ipAddr);
-  uint32_t addr = inet_addr(ipAddr);
+  uint32_t addr;
+  if (!tarvoUtilParseIPv4(ipAddr, &addr)) {
+    TLOGE("[tollan-util] tarvoUtilAddHostRouteForWifi() wrong, not an IPv4 address");
+    return 0;
+  }
   RouteInfo route;
   if (!tarvoNetGetDefaultRoute(ifName, &route)) {
     TLOGE("[tollan-util] tarvoUtilAddHostRouteForWifi() wrong, get default route wrong");
-    return;
+    return 0;
   }
   tarvoNetPrintRoute(&route);
-  tarvoNetAddHostRoute(ifName, addr, route.gateway);
+  return tarvoNetAddHostRoute(ifName, addr, route.gateway);
 }
 
 void tarvoUtilDelHostRouteForWifi(const char* ipAddr) {
@@ -79,7 +95,12 @@ void tarvoUtilDelHostRouteForWifi(const char* ipAddr) {
   char ifName[PROPERTY_VALUE_MAX];
   WifiName(ifName);
   TLOGI("[tollan-util] tarvoUtilDelHostRouteForWifi() ifname=%s", ifName);
-  tarvoNetDelHostRoute(ifName, inet_addr(ipAddr));
+  uint32_t addr;
+  if (!tarvoUtilParseIPv4(ipAddr, &addr)) {
+    TLOGE("[tollan-util] tarvoUtilDelHostRouteForWifi() wrong, not an IPv4 address");
+    return;
+  }
+  tarvoNetDelHostRoute(ifName, addr);
 }
 
 void tarvoUtilSaveDns(void) {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cutils/properties.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <stdlib.h>
@@ -18,6 +19,7 @@
 #include "tarvoHandle.h"
 #include "tarvoLog.h"
 #include "tarvoNet.h"
+#include "tarvoTiming.h"
 #include "tarvoUtils.h"
 
 namespace {
@@ -33,6 +35,8 @@ const unsigned long long kEioPauseMicros = 20000;
 
 struct LinkState {
   bool started;
+  // Counts the starts; the link's timers carry it.
+  int generation;
   PppStartConfig cfg;
   int32_t streamId;
   int ctrlPipe[2];
@@ -46,12 +50,13 @@ struct LinkState {
   TarvoTimer heartbeatTimer;
   int checkCount;
   bool timeout;
-  // A pppd of this daemon was forked and its end has not been handled yet:
-  // a SIGCHLD without one (a stray child, a second signal) sends no event.
-  bool pppdAwaited;
+  // The host routes this start added (control address, gateway).
+  bool ctrlRouteAdded;
+  bool ipRouteAdded;
 };
 
 LinkState gLink;
+TarvoPPPStatusReport gReport = nullptr;
 // Start, stop, the end of pppd, quit and the timers' work, one at a time.
 std::recursive_mutex gLinkMutex;
 
@@ -65,6 +70,10 @@ void FillHeader(uint8_t* buf, uint8_t type, int32_t streamId) {
   buf[3] = 0;
   uint32_t be = htonl(static_cast<uint32_t>(streamId));
   memcpy(buf + 4, &be, 4);
+}
+
+void Report(int event) {
+  if (gReport) gReport(event);
 }
 
 void CloseFd(int* fd, bool registered) {
@@ -86,13 +95,21 @@ void DelHostRoutes(const PppStartConfig& cfg) {
   if (strcmp(cfg.ip, cfg.ctrlIP) != 0) tarvoUtilDelHostRouteForWifi(cfg.ip);
 }
 
-// A failed start takes back what its earlier steps set.
+// A failed start takes back what its earlier steps set, and only that.
 int FailStart() {
   CloseLinkDescriptors();
   tarvoUtilRestoreDns();
-  DelHostRoutes(gLink.cfg);
+  if (gLink.ctrlRouteAdded) tarvoUtilDelHostRouteForWifi(gLink.cfg.ctrlIP);
+  if (gLink.ipRouteAdded) tarvoUtilDelHostRouteForWifi(gLink.cfg.ip);
   property_set(kEnableKey, "false");
+  tarvoUtilWipe(gLink.cfg.password, sizeof(gLink.cfg.password));
   return 0;
+}
+
+// Timer work only for the link that armed the timer: timer ids are reused,
+// and a callback may come after its timer was deleted.
+bool OwnTimer(union sigval value, TarvoTimer timer) {
+  return gLink.started && value.sival_int == gLink.generation && timer != TARVO_NO_TIMER;
 }
 
 void* workerThread(void*) {
@@ -134,14 +151,16 @@ void StopLocked() {
   DelHostRoutes(gLink.cfg);
   property_set(kEnableKey, "false");
   gLink.started = false;
-  memset(gLink.cfg.password, 0, sizeof(gLink.cfg.password));
+  tarvoUtilWipe(gLink.cfg.password, sizeof(gLink.cfg.password));
 }
 
 }  // namespace
 
-int tarvoPPPInit(void) {
+int tarvoPPPInit(TarvoPPPStatusReport report) {
   std::lock_guard<std::recursive_mutex> lock(gLinkMutex);
+  gReport = report;
   gLink.started = false;
+  gLink.generation = 0;
   memset(&gLink.cfg, 0, sizeof(gLink.cfg));
   gLink.streamId = 0;
   gLink.ctrlPipe[0] = gLink.ctrlPipe[1] = 0;
@@ -151,7 +170,7 @@ int tarvoPPPInit(void) {
   gLink.running.store(false);
   gLink.checkCount = 0;
   gLink.timeout = false;
-  gLink.pppdAwaited = false;
+  gLink.ctrlRouteAdded = gLink.ipRouteAdded = false;
   gLink.checkTimer = TARVO_NO_TIMER;
   gLink.heartbeatTimer = TARVO_NO_TIMER;
   tarvoHandleInit(&gLink.table);
@@ -173,17 +192,29 @@ int tarvoPPPStart(const PppStartConfig* cfg) {
   gLink.cfg.ip[63] = gLink.cfg.port[63] = gLink.cfg.streamid[63] = gLink.cfg.user[63] = '\0';
   gLink.cfg.password[63] = gLink.cfg.apnType[63] = gLink.cfg.ctrlIP[63] = '\0';
   gLink.streamId = static_cast<int32_t>(strtol(gLink.cfg.streamid, nullptr, 10));
+  // Both addresses must be dotted IPv4 texts: anything else would become
+  // 255.255.255.255 and get a host route.
+  struct sockaddr_in gw;
+  memset(&gw, 0, sizeof(gw));
+  uint32_t ctrlAddr = 0;
+  if (!tarvoUtilParseIPv4(gLink.cfg.ip, &gw.sin_addr.s_addr) || !tarvoUtilParseIPv4(gLink.cfg.ctrlIP, &ctrlAddr)) {
+    TLOGE("[tollan-ppp] tarvoPPPStart fail, not an IPv4 address");
+    tarvoUtilWipe(gLink.cfg.password, sizeof(gLink.cfg.password));
+    return 0;
+  }
+  ++gLink.generation;
 
   if (tarvoUtilIsPPPdRunning()) tarvoUtilStopPPPd();
   tarvoUtilDelInvalidDefaultRouteForWifi();
-  tarvoUtilAddHostRouteForWifi(gLink.cfg.ctrlIP);
-  if (strcmp(gLink.cfg.ip, gLink.cfg.ctrlIP) != 0) tarvoUtilAddHostRouteForWifi(gLink.cfg.ip);
+  gLink.ctrlRouteAdded = tarvoUtilAddHostRouteForWifi(gLink.cfg.ctrlIP) == 1;
+  gLink.ipRouteAdded =
+      strcmp(gLink.cfg.ip, gLink.cfg.ctrlIP) != 0 && tarvoUtilAddHostRouteForWifi(gLink.cfg.ip) == 1;
   tarvoUtilSaveDns();
   if (property_set(kEnableKey, "true") != 0) {
     TLOGE("[tollan-ppp] tarvoPPPStart fail, property_set wrong, %s", kEnableKey);
   }
 
-  if (pipe(gLink.ctrlPipe) != 0) {
+  if (pipe2(gLink.ctrlPipe, O_CLOEXEC) != 0) {
     TLOGE("[tollan-ppp] openCtrlPipe() fail, pipe() wrong, err=%s", strerror(errno));
     TLOGE("[tollan-ppp] tarvoPPPStart fail,  openCtrlPipe() wrong");
     gLink.ctrlPipe[0] = gLink.ctrlPipe[1] = 0;
@@ -210,19 +241,18 @@ int tarvoPPPStart(const PppStartConfig* cfg) {
     return FailStart();
   }
   gLink.udpSocket = s;
-  struct sockaddr_in gw;
-  memset(&gw, 0, sizeof(gw));
-  gw.sin_family = AF_INET;
-  gw.sin_port = htons(static_cast<uint16_t>(strtol(gLink.cfg.port, nullptr, 10)));
-  gw.sin_addr.s_addr = inet_addr(gLink.cfg.ip);
-  if (connect(s, reinterpret_cast<struct sockaddr*>(&gw), sizeof(gw)) != 0) {
-    TLOGE("[tollan-ppp] tarvoPPPStart fail,  connect upd socket wrong, err=%s", strerror(errno));
-  }
   tarvoUtilSetCloseOnExec(gLink.udpSocket);
   tarvoHandleAddFD(&gLink.table, gLink.udpSocket, serverSocketHandleCB);
+  gw.sin_family = AF_INET;
+  gw.sin_port = htons(static_cast<uint16_t>(strtol(gLink.cfg.port, nullptr, 10)));
+  // Unconnected, the socket would take datagrams from anyone.
+  if (connect(s, reinterpret_cast<struct sockaddr*>(&gw), sizeof(gw)) != 0) {
+    TLOGE("[tollan-ppp] tarvoPPPStart fail,  connect upd socket wrong, err=%s", strerror(errno));
+    return FailStart();
+  }
 
   tarvoUtilSetHttpProxy(gLink.cfg.apnType);
-  if (tarvoUtilStartPPPd(slavePath, gLink.cfg.user, gLink.cfg.password, "1")) gLink.pppdAwaited = true;
+  tarvoUtilStartPPPd(slavePath, gLink.cfg.user, gLink.cfg.password, "1");
 
   gLink.running.store(true);
   int err = pthread_create(&gLink.worker, nullptr, workerThread, nullptr);
@@ -232,14 +262,15 @@ int tarvoPPPStart(const PppStartConfig* cfg) {
     TLOGE("[tollan-ppp] tarvoPPPStart fail, can't create worker thread err=%s", strerror(err));
   } else {
     gLink.workerCreated = true;
-    device::SleepMicros(20000);
+    device::SleepMicros(tarvoTimingMicros(20000));
   }
 
   TLOGI("[tollan-ppp] tarvoPPPStart  start ppp check timer ");
   gLink.checkCount = 0;
-  tarvoUtilStartCycleTimer(1, kCheckPeriodMs, &gLink.checkTimer, checkPPPTimerCB);
+  tarvoUtilStartCycleTimer(gLink.generation, tarvoTimingMs(kCheckPeriodMs), &gLink.checkTimer, checkPPPTimerCB);
   if (gLink.cfg.hb == 1) {
-    tarvoUtilStartCycleTimer(0, kHeartbeatPeriodMs, &gLink.heartbeatTimer, heartBeatTimerCB);
+    tarvoUtilStartCycleTimer(gLink.generation, tarvoTimingMs(kHeartbeatPeriodMs), &gLink.heartbeatTimer,
+                             heartBeatTimerCB);
   }
   gLink.started = true;
   return 1;
@@ -252,21 +283,20 @@ void tarvoPPPStop(void) {
 
 void tarvoPPPWaitExit(void) {
   std::lock_guard<std::recursive_mutex> lock(gLinkMutex);
-  tarvoUtilWaitPPPdExit();
-  if (!gLink.pppdAwaited || tarvoUtilIsPPPdRunning()) return;
-  gLink.pppdAwaited = false;
+  // Only the end of the last pppd started is the link's.
+  if (tarvoUtilWaitPPPdExit() < 0) return;
   property_set(kEnableKey, "false");
   if (gLink.checkTimer != TARVO_NO_TIMER) {
     TLOGI("[tollan-ppp] tarvoPPPWaitExit, ppp is connect fail");
     tarvoUtilDeleteTimer(&gLink.checkTimer);
-    tarvoCommSendPPPStatus(TARVO_PPP_STATUS_CONNECTFAIL);
+    Report(TARVO_PPP_STATUS_CONNECTFAIL);
     StopLocked();
   } else if (gLink.timeout) {
     gLink.timeout = false;
     TLOGI("[tollan-ppp] tarvoPPPWaitExit, by ppp is connect timeout");
   } else {
     TLOGI("[tollan-ppp] tarvoPPPWaitExit, by ppp is passive disconnect");
-    tarvoCommSendPPPStatus(TARVO_PPP_STATUS_DISCONNECT);
+    Report(TARVO_PPP_STATUS_DISCONNECT);
   }
 }
 
@@ -309,8 +339,8 @@ int32_t ptyMasterHandleCB(int32_t fd, int32_t flag) {
   if (n < 0) {
     int err = errno;
     if (err == EIO) {
-      device::SleepMicros(kEioPauseMicros);
-    } else {
+      device::SleepMicros(tarvoTimingMicros(kEioPauseMicros));
+    } else if (err != EAGAIN && err != EWOULDBLOCK && err != EINTR) {
       TLOGE("[tollan-ppp] ptyMasterHandleCB() fail, read wrong, err=%d : %s", err, strerror(err));
     }
     return 0;
@@ -329,9 +359,16 @@ int32_t ptyMasterHandleCB(int32_t fd, int32_t flag) {
 
 int32_t serverSocketHandleCB(int32_t fd, int32_t flag) {
   if (flag != 0) return 0;
-  ssize_t n = recv(fd, gRxBuf, sizeof(gRxBuf), 0);
+  // MSG_TRUNC gives the datagram's whole length: a longer one is not cut.
+  ssize_t n = recv(fd, gRxBuf, sizeof(gRxBuf), MSG_TRUNC | MSG_DONTWAIT);
   if (n < 0) {
-    TLOGE("[tollan-ppp] serverSocketHandleCB() fail, recv wrong err=%s", strerror(errno));
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      TLOGE("[tollan-ppp] serverSocketHandleCB() fail, recv wrong err=%s", strerror(errno));
+    }
+    return 0;
+  }
+  if (n > static_cast<ssize_t>(sizeof(gRxBuf))) {
+    TLOGE("[tollan-ppp] serverSocketHandleCB() fail, datagram too long, len=%d", static_cast<int>(n));
     return 0;
   }
   if (n < TARVO_TUNNEL_HEADER_SIZE) return 0;
@@ -343,19 +380,27 @@ int32_t serverSocketHandleCB(int32_t fd, int32_t flag) {
     return 0;
   }
   if (n == TARVO_TUNNEL_HEADER_SIZE) return 0;
-  if (write(gLink.ptyMaster, gRxBuf + TARVO_TUNNEL_HEADER_SIZE, n - TARVO_TUNNEL_HEADER_SIZE) < 0) {
+  // The master never blocks: while pppd does not read, datagrams are dropped.
+  const ssize_t len = n - TARVO_TUNNEL_HEADER_SIZE;
+  ssize_t w = write(gLink.ptyMaster, gRxBuf + TARVO_TUNNEL_HEADER_SIZE, static_cast<size_t>(len));
+  if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    TLOGE("[tollan-ppp] serverSocketHandleCB() fail, pppd takes no more, dropped len=%d", static_cast<int>(len));
+  } else if (w < 0) {
     TLOGE("[tollan-ppp] serverSocketHandleCB() fail, write wrong err=%s", strerror(errno));
+  } else if (w < len) {
+    TLOGE("[tollan-ppp] serverSocketHandleCB() fail, pppd takes no more, cut to %d of %d", static_cast<int>(w),
+          static_cast<int>(len));
   }
   return 0;
 }
 
-void checkPPPTimerCB(union sigval) {
+void checkPPPTimerCB(union sigval value) {
   std::lock_guard<std::recursive_mutex> lock(gLinkMutex);
-  if (!gLink.started || gLink.checkTimer == TARVO_NO_TIMER) return;
+  if (!OwnTimer(value, gLink.checkTimer)) return;
   uint32_t addr = 0;
   if (tarvoNetGetIfAddr(kPppIf, &addr)) {
     TLOGI("[tollan-ppp] checkPPPTimerCB is ok, ppp is connect ");
-    tarvoCommSendPPPStatus(TARVO_PPP_STATUS_CONNECT);
+    Report(TARVO_PPP_STATUS_CONNECT);
     tarvoUtilDeleteTimer(&gLink.checkTimer);
     return;
   }
@@ -364,11 +409,11 @@ void checkPPPTimerCB(union sigval) {
   gLink.timeout = true;
   tarvoUtilDeleteTimer(&gLink.checkTimer);
   StopLocked();
-  tarvoCommSendPPPStatus(TARVO_PPP_STATUS_CONNECTFAIL);
+  Report(TARVO_PPP_STATUS_CONNECTFAIL);
 }
 
-void heartBeatTimerCB(union sigval) {
+void heartBeatTimerCB(union sigval value) {
   std::lock_guard<std::recursive_mutex> lock(gLinkMutex);
-  if (!gLink.started || gLink.heartbeatTimer == TARVO_NO_TIMER) return;
+  if (!OwnTimer(value, gLink.heartbeatTimer)) return;
   ctrlPipeWriteCmd(TARVO_CTRL_CMD_HEARTBEAT);
 }

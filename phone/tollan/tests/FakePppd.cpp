@@ -3,9 +3,13 @@
 //   exit   ends at once with status 3;
 //   quiet  opens the terminal and appends what it reads to "received";
 //   up     as quiet, and also brings up the interface ppp1 with an IPv4
-//          address and writes "HELLO-PPP" to the terminal.
+//          address and writes "HELLO-PPP" to the terminal;
+//   stall  as up, but then never reads the terminal again;
+//   hold   brings up ppp1 and leaves the terminal to someone else (the
+//          relay benchmark).
 // SIGTERM ends it with status 0; its pid goes into "pid", the descriptors
-// it inherited into "fds".
+// it inherited into "fds", the ignored and blocked signal sets it started
+// with into "sigign" and "sigblk" (hex, as /proc shows them).
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -61,12 +65,23 @@ int BringUpPpp1() {
 
 void OnTerm(int) { _exit(0); }
 
+std::string StatusField(const std::string& name) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(name + ":", 0) == 0) return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+  }
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* dir = getenv("QN_FAKE_PPPD_DIR");
   if (!dir) return 2;
   gDir = dir;
+  WriteFile("sigign", StatusField("SigIgn"));
+  WriteFile("sigblk", StatusField("SigBlk"));
   signal(SIGTERM, OnTerm);
   std::string args;
   for (int i = 0; i < argc; ++i) args += std::string(argv[i]) + "\n";
@@ -95,12 +110,19 @@ int main(int argc, char** argv) {
     tcsetattr(tty, TCSANOW, &t);
   }
   int tun = -1;
-  if (mode == "up") {
+  if (mode == "hold") {
+    tun = BringUpPpp1();
+    for (;;) pause();
+  }
+  if (mode == "up" || mode == "stall") {
     tun = BringUpPpp1();
     const char hello[] = "HELLO-PPP";
     if (write(tty, hello, sizeof(hello) - 1) < 0) return 5;
   }
   (void)tun;
+  if (mode == "stall") {
+    for (;;) pause();
+  }
   char buf[2048];
   for (;;) {
     ssize_t n = read(tty, buf, sizeof(buf));

@@ -29,6 +29,7 @@ class LinkFixture : public ::testing::Test {
     daemon_->SetProperty("net.dns1", "192.168.50.1");
     daemon_->SetProperty("net.dns2", "8.8.8.8");
     daemon_->SetProperty("net.gprs.http-proxy", "before");
+    BeforeStart(*daemon_);
     ASSERT_TRUE(daemon_->Start());
     info_.reset(new Client(daemon_->InfoPath()));
     ASSERT_TRUE(daemon_->WaitLog("accept info socket", 5000));
@@ -44,10 +45,25 @@ class LinkFixture : public ::testing::Test {
     daemon_.reset();
     Ip("link del wl0");
   }
-  void StartPpp(const std::string& mode, const std::string& hb = "0") {
+  virtual void BeforeStart(Daemon&) {}
+  void StartPpp(const std::string& mode, const std::string& hb = "0", const std::string& ip = "127.0.0.1",
+                const std::string& ctrlIP = "10.20.30.40") {
     daemon_->SetPppdMode(mode);
-    cmd_->Send({"startppp", "127.0.0.1", std::to_string(gateway_.Port()), std::to_string(kStreamId), "alice",
-                "pw-S3cret", "net", hb, "10.20.30.40"});
+    cmd_->Send({"startppp", ip, std::to_string(gateway_.Port()), std::to_string(kStreamId), "alice", "pw-S3cret",
+                "net", hb, ctrlIP});
+  }
+  // The password as "envargs" carries it (two letters a byte).
+  static std::string EnvArgsForm(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+      out += static_cast<char>('A' + (c >> 4));
+      out += static_cast<char>('A' + (c & 0x0F));
+    }
+    return out;
+  }
+  void ExpectNoPasswordInMemory() {
+    EXPECT_FALSE(MemoryHolds(daemon_->Pid(), "pw-S3cret"));
+    EXPECT_FALSE(MemoryHolds(daemon_->Pid(), EnvArgsForm("pw-S3cret")));
   }
   // The next status event's word, "" when none within the wait.
   std::string NextEvent(int timeoutMs) {
@@ -64,6 +80,15 @@ class LinkFixture : public ::testing::Test {
   std::unique_ptr<Daemon> daemon_;
   std::unique_ptr<Client> info_;
   std::unique_ptr<Client> cmd_;
+};
+
+// The same with the daemon's waits and timer periods divided, for tests
+// that run many links.
+class FastLinkFixture : public LinkFixture {
+ protected:
+  explicit FastLinkFixture(int divisor = 50) : divisor_(divisor) {}
+  void BeforeStart(Daemon& d) override { d.AddEnv("QN_TOLLAN_TIME_DIVISOR=" + std::to_string(divisor_)); }
+  const int divisor_;
 };
 
 }  // namespace tollantest

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdio.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -17,6 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +49,55 @@ bool InSelect(pid_t pid) {
   long nr = -1;
   in >> nr;
   return nr == SYS_select || nr == SYS_pselect6;
+}
+
+bool MemoryHolds(pid_t pid, const std::string& needle) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (mem < 0) return false;
+  bool found = false;
+  std::string line;
+  std::vector<char> buf;
+  while (!found && std::getline(maps, line)) {
+    unsigned long long from = 0, to = 0;
+    char perms[8] = {0};
+    if (sscanf(line.c_str(), "%llx-%llx %7s", &from, &to, perms) != 3 || perms[1] != 'w') continue;
+    // Sanitizer shadow and reserve regions are huge and empty.
+    if (to - from > (256ull << 20)) continue;
+    buf.resize(static_cast<size_t>(to - from));
+    // 64-bit offsets: on a 32-bit build the stack lies above 2 GiB.
+    ssize_t n = pread64(mem, buf.data(), buf.size(), static_cast<off64_t>(from));
+    if (n <= 0) continue;
+    found = std::search(buf.begin(), buf.begin() + n, needle.begin(), needle.end()) != buf.begin() + n;
+  }
+  close(mem);
+  return found;
+}
+
+std::vector<OpenFd> OpenFds(pid_t pid) {
+  std::vector<OpenFd> out;
+  std::string dir = "/proc/" + std::to_string(pid);
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir + "/fd", ec)) {
+    OpenFd f{atoi(e.path().filename().c_str()), fs::read_symlink(e.path(), ec).string(), 0};
+    std::ifstream info(dir + "/fdinfo/" + e.path().filename().string());
+    std::string key;
+    while (info >> key) {
+      if (key == "flags:") {
+        info >> std::oct >> f.flags;
+        break;
+      }
+    }
+    out.push_back(f);
+  }
+  return out;
+}
+
+char ProcessState(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = all.rfind(')');
+  return close == std::string::npos || close + 2 >= all.size() ? 0 : all[close + 2];
 }
 
 std::string Frame(const std::string& text) { return std::string(1, static_cast<char>(text.size())) + text; }
@@ -105,7 +156,9 @@ bool Client::ClosedByPeer(int timeoutMs) {
   struct pollfd pfd = {fd_, POLLIN, 0};
   if (poll(&pfd, 1, timeoutMs) <= 0) return false;
   char c;
-  return recv(fd_, &c, 1, MSG_DONTWAIT) == 0;
+  // Closed with bytes of ours unread, the peer resets the connection.
+  ssize_t r = recv(fd_, &c, 1, MSG_DONTWAIT);
+  return r == 0 || (r < 0 && errno == ECONNRESET);
 }
 
 bool Client::Silent(int timeoutMs) {
@@ -114,17 +167,20 @@ bool Client::Silent(int timeoutMs) {
   return poll(&pfd, 1, timeoutMs) == 0;
 }
 
-Gateway::Gateway() {
-  fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+int LoopbackUdpSocket(int* port) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   struct sockaddr_in a;
   memset(&a, 0, sizeof(a));
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd_, reinterpret_cast<struct sockaddr*>(&a), sizeof(a));
+  bind(fd, reinterpret_cast<struct sockaddr*>(&a), sizeof(a));
   socklen_t len = sizeof(a);
-  getsockname(fd_, reinterpret_cast<struct sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
+  getsockname(fd, reinterpret_cast<struct sockaddr*>(&a), &len);
+  *port = ntohs(a.sin_port);
+  return fd;
 }
+
+Gateway::Gateway() { fd_ = LoopbackUdpSocket(&port_); }
 
 Gateway::~Gateway() {
   if (fd_ >= 0) close(fd_);
@@ -166,6 +222,7 @@ Daemon::Daemon(const std::string& rootDir, const std::string& pellorLib) : root_
   fs::create_directories(PppdDir());
   fs::create_directories(PropDir());
   fs::create_symlink("/proc/net/route", root_ + "/proc/net/route");
+  fs::create_symlink("/dev/ptmx", root_ + "/dev/ptmx");
   fs::create_symlink(TOLLAN_FAKE_PPPD, root_ + "/system/bin/pppd");
   if (!pellorLib.empty()) fs::create_symlink(pellorLib, root_ + "/system/lib/libpellor.so");
 }
@@ -181,7 +238,8 @@ bool Daemon::Start() {
   pid_ = fork();
   if (pid_ == 0) {
     // Only what the daemon opens itself is then open in it.
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    for (int fd = closeStd_ ? 0 : 3; fd < 1024; ++fd) close(fd);
+    for (const auto& e : env_) putenv(const_cast<char*>(e.c_str()));
     setenv("QN_DEVICE_ROOT", root_.c_str(), 1);
     setenv("QN_PROPERTY_DIR", PropDir().c_str(), 1);
     setenv("QN_ANDROID_LOG_FILE", (root_ + "/log").c_str(), 1);

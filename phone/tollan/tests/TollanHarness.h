@@ -23,6 +23,18 @@ std::string RouteTable();
 
 // True while the process sits in a select call.
 bool InSelect(pid_t pid);
+// True when some writable mapping of the process holds the bytes.
+bool MemoryHolds(pid_t pid, const std::string& needle);
+// The open descriptors of a process: number, link target and the flags of
+// its fdinfo (octal in the file).
+struct OpenFd {
+  int fd;
+  std::string target;
+  unsigned flags;
+};
+std::vector<OpenFd> OpenFds(pid_t pid);
+// The state letter of /proc/<pid>/stat, or 0 when the process is gone.
+char ProcessState(pid_t pid);
 
 // One framed message: length byte, then the text.
 std::string Frame(const std::string& text);
@@ -36,7 +48,8 @@ class Client {
   void Send(const std::vector<std::string>& messages);
   // The next message, or false after the wait (or at end of stream).
   bool Receive(std::string* text, int timeoutMs = 5000);
-  // True when the daemon closed the connection within the wait.
+  // True when the daemon closed the connection within the wait (with no
+  // reply byte left to read).
   bool ClosedByPeer(int timeoutMs = 5000);
   // True when nothing arrives within the wait (and still connected).
   bool Silent(int timeoutMs);
@@ -45,6 +58,9 @@ class Client {
   bool ReadExact(void* buf, size_t n, int timeoutMs);
   int fd_ = -1;
 };
+
+// A datagram socket bound to a free port of 127.0.0.1.
+int LoopbackUdpSocket(int* port);
 
 class Gateway {
  public:
@@ -69,6 +85,10 @@ class Daemon {
  public:
   Daemon(const std::string& rootDir, const std::string& pellorLib);
   ~Daemon();
+  // Extra environment ("NAME=value") for the next Start.
+  void AddEnv(const std::string& entry) { env_.push_back(entry); }
+  // Start with descriptors 0-2 closed.
+  void CloseStandardDescriptors() { closeStd_ = true; }
   bool Start();
   // Sends the signal and waits for the exit; the exit status or -1.
   int StopWith(int sig, int timeoutMs = 15000);
@@ -91,6 +111,8 @@ class Daemon {
  private:
   std::string root_;
   pid_t pid_ = 0;
+  std::vector<std::string> env_;
+  bool closeStd_ = false;
 };
 
 // Polls the condition every 20 ms until it holds or the wait ends.

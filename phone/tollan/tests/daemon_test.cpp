@@ -2,7 +2,10 @@
 // status sockets and the SIM requests over them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <TestRoot.h>
 
@@ -118,22 +121,126 @@ TEST_F(DaemonTest, WrongCommandsAndArguments) {
   EXPECT_EQ(Ask(c, {"getimsi"}, 2), (std::vector<std::string>{"succresult", "460031234567890"}));
   EXPECT_TRUE(daemon_->WaitLog("[tollan-comm] cmdSocketHandleCB() wrong, wrong cmd = GETIMSI", 2000));
   EXPECT_TRUE(daemon_->WaitLog("[tollan-comm] cmdSocketHandleCB() wrong, wrong cmd = ", 2000));
-  // An argument longer than its room drops the command without a reply;
-  // the next command is read from its own length byte.
-  c.Send({"md5auth", std::string(128, 'q')});
-  EXPECT_TRUE(c.Silent(300));
-  EXPECT_EQ(Ask(c, {"getimsi"}, 2), (std::vector<std::string>{"succresult", "460031234567890"}));
-  // A word of 64 bytes is a failed receive: the client is closed.
-  Client d(daemon_->CmdPath());
-  d.Send({std::string(64, 'w')});
-  EXPECT_TRUE(d.ClosedByPeer());
+  // A word of 64 bytes, or an argument longer than its room, is a failed
+  // receive: the command gets no reply and the client is closed, so that
+  // nothing after it is read out of frame.
+  for (const std::vector<std::string>& msgs :
+       {std::vector<std::string>{std::string(64, 'w')}, {"md5auth", std::string(128, 'q'), "getimsi"},
+        {"startppp", "1.2.3.4", std::string(64, 'p')}}) {
+    Client d(daemon_->CmdPath());
+    d.Send(msgs);
+    EXPECT_TRUE(d.ClosedByPeer()) << msgs[0];
+  }
+  EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
+}
+
+TEST_F(DaemonTest, SignalDuringATextKeepsTheFraming) {
+  Start();
+  Client c(daemon_->CmdPath());
+  // The daemon waits inside the argument's text when the signal comes.
+  c.SendRaw(tollantest::Frame("md5auth") + "\x07" + "cha");
+  ASSERT_TRUE(daemon_->WaitLog("[tollan-comm] ", 2000));
+  usleep(300 * 1000);
+  kill(daemon_->Pid(), SIGCHLD);
+  usleep(200 * 1000);
+  c.SendRaw("l-42");
+  EXPECT_EQ(Ask(c, {}, 2), (std::vector<std::string>{"succresult", "md5:24-lahc"}));
+  // The same within the command word.
+  c.SendRaw("\x07" + std::string("get"));
+  usleep(300 * 1000);
+  kill(daemon_->Pid(), SIGCHLD);
+  usleep(200 * 1000);
+  c.SendRaw("imsi");
+  EXPECT_EQ(Ask(c, {}, 2), (std::vector<std::string>{"succresult", "460031234567890"}));
+  EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
+}
+
+TEST_F(DaemonTest, ClientThatNeverReadsItsRepliesIsClosedAndTheLoopGoesOn) {
+  Start();
+  Client greedy(daemon_->CmdPath());
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += tollantest::Frame("getimsi");
+  greedy.SendRaw(many);
+  ASSERT_TRUE(daemon_->WaitLog("[tarvo-comm] send ", 20000));
+  Client next(daemon_->CmdPath());
+  EXPECT_EQ(Ask(next, {"getimsi"}, 2), (std::vector<std::string>{"succresult", "460031234567890"}));
+  EXPECT_EQ(daemon_->StopWith(SIGTERM, 10000), 0);
+}
+
+// Runs a command client under another user id in a child process: 1 when
+// it was answered, 0 when it was closed without an answer.
+int AskAs(uid_t uid, const std::string& socketPath) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The path's folders belong to root; connect from inside the last one.
+    std::string dir = socketPath.substr(0, socketPath.rfind('/'));
+    if (chdir(dir.c_str()) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(3);
+    Client c(socketPath.substr(socketPath.rfind('/') + 1));
+    if (!c.Connected()) _exit(4);
+    c.Send({"getimsi"});
+    std::string m;
+    _exit(c.Receive(&m, 5000) && m == "succresult" ? 1 : c.ClosedByPeer(5000) ? 0 : 5);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DaemonTest, CommandClientsAreCheckedByTheirUserId) {
+  Start();
+  daemon_->SetProperty("tarvo.tollan.clients", "3000, 2500,x");
+  Client owner(daemon_->CmdPath());
+  EXPECT_EQ(Ask(owner, {"getimsi"}, 2).size(), 2u);
+  struct Case {
+    uid_t uid;
+    int answered;
+  } cases[] = {{1000, 1}, {1001, 1}, {2000, 0}, {3000, 1}, {2500, 1}, {1002, 0}};
+  for (const auto& c : cases) EXPECT_EQ(AskAs(c.uid, daemon_->CmdPath()), c.answered) << c.uid;
+  EXPECT_TRUE(daemon_->WaitLog("[tollan-comm] cmd socket refuses uid=2000", 2000));
+  // A refused peer does not take the place of the client.
+  Client owner2(daemon_->CmdPath());
+  EXPECT_EQ(Ask(owner2, {"getimsi"}, 2).size(), 2u);
+  EXPECT_EQ(AskAs(2000, daemon_->CmdPath()), 0);
+  EXPECT_EQ(Ask(owner2, {"getimsi"}, 2).size(), 2u);
+  EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
+}
+
+TEST_F(DaemonTest, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+  daemon_.reset(new Daemon(root_.Dir(), TOLLAN_PELLOR));
+  daemon_->CloseStandardDescriptors();
+  ASSERT_TRUE(daemon_->Start());
+  Client c(daemon_->CmdPath());
+  EXPECT_EQ(Ask(c, {"getimsi"}, 2).size(), 2u);
+  for (const auto& f : tollantest::OpenFds(daemon_->Pid())) {
+    if (f.fd <= 2) {
+      EXPECT_EQ(f.target, "/dev/null") << f.fd;
+    }
+  }
+  EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
+}
+
+TEST_F(DaemonTest, EveryDescriptorIsCloseOnExecAndTheSignalPipeNeverBlocks) {
+  Start();
+  Client c(daemon_->CmdPath());
+  Client info(daemon_->InfoPath());
+  EXPECT_EQ(Ask(c, {"getimsi"}, 2).size(), 2u);
+  int pipes = 0;
+  for (const auto& f : tollantest::OpenFds(daemon_->Pid())) {
+    if (f.fd <= 2) continue;
+    EXPECT_TRUE(f.flags & O_CLOEXEC) << f.fd << " " << f.target;
+    if (f.target.rfind("pipe:", 0) == 0) {
+      ++pipes;
+      EXPECT_TRUE(f.flags & O_NONBLOCK) << f.fd;
+    }
+  }
+  EXPECT_EQ(pipes, 2);
   EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
 }
 
 TEST_F(DaemonTest, WithoutTheLibraryRequestsFail) {
   Start("");
   Client c(daemon_->CmdPath());
-  EXPECT_EQ(Ask(c, {"getimsi"}, 2), (std::vector<std::string>{"fail"}));
+  EXPECT_EQ(Ask(c, {"getimsi"}, 1), (std::vector<std::string>{"fail"}));
   EXPECT_TRUE(c.Silent(200));
   EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
 }

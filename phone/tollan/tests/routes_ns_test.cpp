@@ -93,4 +93,40 @@ TEST_F(RoutesTest, RefusedRouteIsLoggedAndInterfaceAddressIsRead) {
   EXPECT_EQ(tarvoNetGetIfAddr("ppp1", &addr), 0);
 }
 
+TEST_F(RoutesTest, RoutesOfEveryMetricAreAddedAndDeletedAsTheTableShowsThem) {
+  ASSERT_TRUE(Ip("route add default via 192.168.50.9 dev wl0 metric 9"));
+  for (int metric : {1, 2, 5}) {
+    const std::string m = std::to_string(metric);
+    ASSERT_TRUE(Ip("route add 10.5.5.5 via 192.168.50.9 dev wl0 metric " + m));
+    tarvoUtilDelHostRouteForWifi("10.5.5.5");
+    EXPECT_FALSE(HasLine(RouteTable(), "0505050A")) << m << RouteTable();
+
+    ASSERT_TRUE(Ip("route add default via 192.168.50.1 dev wl0 metric " + m));
+    RouteInfo r{};
+    ASSERT_EQ(tarvoNetGetDefaultRouteSpecific("wl0", &r, metric), 1);
+    tarvoNetDelRoute("wl0", &r);
+    EXPECT_FALSE(HasLine(RouteTable(), "wl0\t00000000\t0132A8C0")) << m << RouteTable();
+
+    RouteInfo host{inet_addr("10.6.6.6"), inet_addr("192.168.50.9"), 0xFFFFFFFFu, static_cast<int16_t>(metric), 0};
+    tarvoNetAddRoute("wl0", &host, 0);
+    EXPECT_TRUE(HasLine(RouteTable(), "wl0\t0606060A\t0932A8C0\t0007\t0\t0\t" + m + "\t")) << m << RouteTable();
+    tarvoUtilDelHostRouteForWifi("10.6.6.6");
+    EXPECT_FALSE(HasLine(RouteTable(), "0606060A")) << m << RouteTable();
+  }
+  EXPECT_TRUE(HasLine(RouteTable(), "wl0\t00000000\t0932A8C0")) << RouteTable();  // the others stay
+}
+
+TEST_F(RoutesTest, TextThatIsNotAnAddressGetsNoRoute) {
+  ASSERT_TRUE(Ip("route add default via 192.168.50.9 dev wl0 metric 1"));
+  testkit::LogCapture log;
+  for (const char* text : {"not-an-ip", "", "10.1.1", "10.1.1.1 ", "255.255.255.255x"}) {
+    tarvoUtilAddHostRouteForWifi(text);
+    tarvoUtilDelHostRouteForWifi(text);
+  }
+  EXPECT_FALSE(HasLine(RouteTable(), "FFFFFFFF\t0932A8C0")) << RouteTable();
+  auto texts = log.Texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "[tollan-util] tarvoUtilAddHostRouteForWifi() wrong, not an IPv4 address"),
+            5);
+}
+
 }  // namespace

@@ -193,14 +193,15 @@ TEST(AppendArgsDeathTest, MoreThanFiftySlotsIsFatal) {
   EXPECT_DEATH(tarvoUtilAppendArgs(dst, 49, list), "beginIndex\\+i < dstArgsNum : tarvoUtils : ");
 }
 
-TEST(PtyTest, SlaveIsOpenForAllAndCarriesBytes) {
+TEST(PtyTest, SlaveIsTheOwnersOnlyMasterNeverBlocksAndBytesPass) {
   int master = 0;
   char path[TARVO_PTY_PATH_LEN];
   ASSERT_EQ(tarvoUtilGetPTY(&master, path), 1);
   struct stat st;
   ASSERT_EQ(stat(path, &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // it carries the PAP password
   EXPECT_TRUE(fcntl(master, F_GETFD) & FD_CLOEXEC);
+  EXPECT_TRUE(fcntl(master, F_GETFL) & O_NONBLOCK);
   int slave = open(path, O_RDWR | O_NOCTTY);
   ASSERT_GE(slave, 0);
   ASSERT_EQ(write(master, "x\n", 2), 2);
@@ -214,6 +215,7 @@ class PppdProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_.Symlink("/system/bin/pppd", TOLLAN_FAKE_PPPD);
+    root_.Symlink("/dev/ptmx", "/dev/ptmx");
     root_.MakeNode("/pppd/mode", "quiet");
     setenv("QN_FAKE_PPPD_DIR", root_.At("/pppd").c_str(), 1);
     device::SetSleepHandler([this](unsigned long long us) { sleeps_.push_back(us); });
@@ -270,22 +272,50 @@ TEST_F(PppdProcessTest, VectorEnvargsAndLogsKeepThePasswordOutOfTheLog) {
   close(master);
 }
 
-TEST_F(PppdProcessTest, ChildLogsEveryArgumentButThePassword) {
+TEST_F(PppdProcessTest, EveryArgumentButThePasswordIsLogged) {
+  // Lines of a forked child would go to the file, the parent's to the capture.
   std::string logFile = root_.At("/child.log");
   setenv("QN_ANDROID_LOG_FILE", logFile.c_str(), 1);
   root_.MakeNode("/pppd/mode", "exit");
   int master = 0;
   char path[TARVO_PTY_PATH_LEN];
   ASSERT_EQ(tarvoUtilGetPTY(&master, path), 1);
+  testkit::LogCapture log;
   ASSERT_EQ(tarvoUtilStartPPPd(path, "bob", "pw-hidden", "1"), 1);
   ASSERT_TRUE(tollantest::WaitFor([&] { return tarvoUtilWaitPPPdExit() == 3; }, 10000));
   unsetenv("QN_ANDROID_LOG_FILE");
   int args = 0;
-  for (const auto& l : standin::ReadLogFile(logFile)) {
+  std::vector<standin::LogLine> lines = standin::ReadLogFile(logFile);
+  for (const auto& l : log.Lines()) lines.push_back(l);
+  for (const auto& l : lines) {
     EXPECT_EQ(l.text.find("pw-hidden"), std::string::npos) << l.text;
     if (l.text.rfind("[tollan-util] pppd arg : ", 0) == 0) ++args;
   }
   EXPECT_EQ(args, 29);
+  close(master);
+}
+
+TEST_F(PppdProcessTest, EveryEndedChildIsReapedButOnlyTheKnownPppdsEndCounts) {
+  int master = 0;
+  char path[TARVO_PTY_PATH_LEN];
+  ASSERT_EQ(tarvoUtilGetPTY(&master, path), 1);
+  testkit::LogCapture log;
+  auto pidFile = [&] { return atoi(root_.Read("/pppd/pid").c_str()); };
+  ASSERT_EQ(tarvoUtilStartPPPd(path, "a", "b", "1"), 1);
+  ASSERT_TRUE(tollantest::WaitFor([&] { return pidFile() > 0; }, 10000));
+  pid_t first = pidFile();
+  tarvoUtilStopPPPd();  // forgets it; its end is handled later
+  ASSERT_EQ(tarvoUtilStartPPPd(path, "a", "b", "1"), 1);
+  ASSERT_TRUE(tollantest::WaitFor([&] { return pidFile() != first; }, 10000));
+  pid_t second = pidFile();
+  ASSERT_TRUE(tollantest::WaitFor([&] { return tollantest::ProcessState(first) == 'Z'; }, 10000));
+  EXPECT_EQ(tarvoUtilWaitPPPdExit(), -1);  // not the known pppd
+  EXPECT_EQ(tollantest::ProcessState(first), 0);
+  EXPECT_EQ(tarvoUtilIsPPPdRunning(), 1);
+  kill(second, SIGTERM);
+  ASSERT_TRUE(tollantest::WaitFor([&] { return tollantest::ProcessState(second) == 'Z'; }, 10000));
+  EXPECT_EQ(tarvoUtilWaitPPPdExit(), 0);
+  EXPECT_EQ(tarvoUtilIsPPPdRunning(), 0);
   close(master);
 }
 

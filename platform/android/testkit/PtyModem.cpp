@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -53,7 +54,7 @@ void PtyModem::Reply(const std::string& bytes) const {
     int now = 0;
     ioctl(slave_, FIONREAD, &now);
     if (now >= want) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
   throw std::runtime_error("pty reply not delivered");
 }
@@ -88,6 +89,28 @@ std::string PtyModem::Received(size_t expect) const {
   while (take(50)) {
   }
   return out;
+}
+
+std::string PtyModem::Take(size_t expect) const {
+  std::string out;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (out.size() < expect && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(master_, buf, std::min(sizeof buf, expect - out.size()));
+    if (n > 0) out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+void PtyModem::Discard() const {
+  tcflush(slave_, TCIOFLUSH);
+  char buf[4096];
+  while (read(master_, buf, sizeof buf) > 0) {
+  }
+  while (read(slave_, buf, sizeof buf) > 0) {
+  }
 }
 
 int PtyModem::OpenByOthers() const {

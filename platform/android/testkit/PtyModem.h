@@ -27,6 +27,12 @@ class PtyModem {
   // What the code wrote: waits up to 5 s for `expect` bytes, then takes
   // whatever else follows within 50 ms.
   std::string Received(size_t expect) const;
+  // What the code wrote, without the wait for more: returns as soon as
+  // `expect` bytes are there (or after 5 s with what came).
+  std::string Take(size_t expect) const;
+  // Drops every byte queued either way, so that the next exchange starts
+  // from an empty channel.
+  void Discard() const;
   // Descriptors of this process, other than our own, open on the terminal.
   int OpenByOthers() const;
 
