@@ -1,9 +1,13 @@
-# qn_add_fuzz(NAME name SOURCES ... [LIBS ...] [INCLUDES ...] [SEED_DIRS ...]
+# qn_add_fuzz(NAME name SOURCES ... [LIBS ...] [INCLUDES ...] [QUIET] [SEED_DIRS ...]
 #             [SEED_SOURCES ... [SEED_LIBS ...] [SEED_ARGS ...]])
 # One fuzz target: a source that defines LLVMFuzzerTestOneInput (and, if it
 # needs one, LLVMFuzzerInitialize). Its inputs live beside it:
 #   corpus/<name>/  seeds, from the component's own fixtures (required)
 #   repro/<name>/   minimised reproducers of every finding (optional)
+# QUIET: the code under test writes to standard output or error (status
+# lines, diagnostics); make fuzz discards that (libFuzzer's -close_fd_mask),
+# keeping the fuzzer's and the sanitizers' reports. Targets that capture
+# their own standard output must not be QUIET.
 # SEED_DIRS adds fixture folders of the component's tests as they stand.
 # Seeds too large to commit (packed packages, chunk images) come from a seed
 # maker: SEED_SOURCES build <name>_seeds, run at build time as
@@ -48,7 +52,7 @@ function(_qn_fuzz_seed_maker name dir sources libs args)
 endfunction()
 
 function(qn_add_fuzz)
-  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS;INCLUDES;SEED_DIRS;SEED_SOURCES;SEED_LIBS;SEED_ARGS" ${ARGN})
+  cmake_parse_arguments(F "QUIET" "NAME" "SOURCES;LIBS;INCLUDES;SEED_DIRS;SEED_SOURCES;SEED_LIBS;SEED_ARGS" ${ARGN})
   if(NOT F_NAME OR NOT F_SOURCES)
     message(FATAL_ERROR "qn_add_fuzz: NAME and SOURCES are required")
   endif()
@@ -83,10 +87,14 @@ function(qn_add_fuzz)
       add_dependencies(fuzz_all ${F_NAME}_seed_files)
     endif()
     # name <tab> executable <tab> seeds <tab> reproducers <tab> further seed
-    # folders, separated by blanks
+    # folders, separated by blanks <tab> libFuzzer options of the target
     list(JOIN _extra " " _extra_text)
+    set(_options "")
+    if(F_QUIET)
+      set(_options "-close_fd_mask=3")
+    endif()
     set_property(GLOBAL APPEND_STRING PROPERTY QN_FUZZ_MANIFEST
-      "${F_NAME}\t$<TARGET_FILE:${F_NAME}>\t${_corpus}\t${_repro}\t${_extra_text}\n")
+      "${F_NAME}\t$<TARGET_FILE:${F_NAME}>\t${_corpus}\t${_repro}\t${_extra_text}\t${_options}\n")
   else()
     add_executable(${F_NAME}_replay ${F_SOURCES})
     target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS} qn_fuzz_replay_main)
