@@ -7,7 +7,7 @@
 #include "PortCells.h"
 #include "PortSlots.h"
 #include "SimWire.h"
-#include "TestImage.h"
+#include "SampleImage.h"
 
 #include <chrono>
 #include <cstdio>

@@ -16,7 +16,7 @@
 #include "StandardBox.h"
 #include "StationBinding.h"
 #include "StationMessages.h"
-#include "TestImage.h"
+#include "SampleImage.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "PortSlots.h"
 #include "StationBinding.h"
 #include "StationMessages.h"
-#include "TestImage.h"
+#include "SampleImage.h"
 #include "UsbTransfer.h"
 
 #include <gtest/gtest.h>
