@@ -1,14 +1,39 @@
 #include "Wnd.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace {
-const char kWndProp[] = "qn.CWnd";
+
+// Which object a subclassed window routes to. Kept in the process, not as a
+// window property: a property read is a round trip to the window server
+// under Wine, and every message would pay it.
+std::mutex g_objectsLock;
+std::unordered_map<HWND, CWnd*> g_objects;
+
+void Attach(HWND hwnd, CWnd* wnd) {
+  std::lock_guard<std::mutex> hold(g_objectsLock);
+  g_objects[hwnd] = wnd;
 }
+
+void Detach(HWND hwnd) {
+  std::lock_guard<std::mutex> hold(g_objectsLock);
+  g_objects.erase(hwnd);
+}
+
+CWnd* ObjectOf(HWND hwnd) {
+  std::lock_guard<std::mutex> hold(g_objectsLock);
+  const auto it = g_objects.find(hwnd);
+  return it == g_objects.end() ? nullptr : it->second;
+}
+
+}  // namespace
 
 CWnd::~CWnd() {
   if (m_hWnd) {
     // The object goes before its window: stop routing to it.
     if (m_oldProc) SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_oldProc));
-    RemovePropA(m_hWnd, kWndProp);
+    Detach(m_hWnd);
   }
 }
 
@@ -65,13 +90,13 @@ BOOL CWnd::OnCommandFallback(WPARAM, LPARAM) { return FALSE; }
 
 void CWnd::SubclassCreated(HWND hwnd) {
   m_hWnd = hwnd;
-  SetPropA(hwnd, kWndProp, this);
+  Attach(hwnd, this);
   m_oldProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WindowProcThunk)));
 }
 
 LRESULT CALLBACK CWnd::WindowProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  CWnd* self = static_cast<CWnd*>(GetPropA(hwnd, kWndProp));
+  CWnd* self = ObjectOf(hwnd);
   if (!self) return DefWindowProcA(hwnd, message, wParam, lParam);
   return self->WindowProc(message, wParam, lParam);
 }
@@ -85,7 +110,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCDESTROY) {
     HWND hwnd = m_hWnd;
     if (m_oldProc) SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_oldProc));
-    RemovePropA(hwnd, kWndProp);
+    Detach(hwnd);
     m_oldProc = nullptr;
     m_hWnd = nullptr;
     PostNcDestroy();
