@@ -3,59 +3,33 @@
 // a reader whose buffer holds it; a line longer than the wire allows is
 // refused however it arrives.
 #include "AdbLoopClient.h"
+#include "LoopbackServer.h"
 #include "SimWire.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-// Accepts one connection, reads its line, sends `reply`, and waits for the
-// client to close.
+// Reads each connection's line, sends `reply`, and waits for the client to
+// close.
 class CannedSimulator {
  public:
-  explicit CannedSimulator(std::string reply) : reply_(std::move(reply)) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 1);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    address_ = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    thread_ = std::thread([this] {
-      const int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
-      char ch;
-      while (recv(c, &ch, 1, 0) == 1 && ch != '\n') {
-      }
-      send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
-      while (recv(c, &ch, 1, 0) == 1) {
-      }
-      close(c);
-    });
-  }
-  ~CannedSimulator() {
-    thread_.join();
-    close(fd_);
-  }
-  const std::string& address() const { return address_; }
+  explicit CannedSimulator(std::string reply)
+      : reply_(std::move(reply)), server_([this](int c) {
+          fuzzsupport::ReceiveThrough(c, "\n", simwire::kMaxLine + 1);
+          fuzzsupport::SendAll(c, reply_.data(), reply_.size());
+          fuzzsupport::FinishAndDrain(c);
+        }) {}
+  std::string address() const { return server_.address(); }
 
  private:
   std::string reply_;
-  std::string address_;
-  int fd_ = -1;
-  std::thread thread_;
+  fuzzsupport::LoopbackServer server_;
 };
 
 template <typename F>

@@ -1,16 +1,13 @@
 // The native back end's reading of replies, against canned server bytes on
 // 127.0.0.1: every framing a server may use, and broken replies.
 #include "InetClasses.h"
+#include "LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,60 +17,33 @@
 
 namespace {
 
-// Accepts one connection, reads the request head and body, sends `reply`
-// (in pieces of `piece` bytes) and closes.
+// Reads each request's head and body, sends `reply` (in pieces of `piece`
+// bytes) and ends the connection.
 class CannedServer {
  public:
-  CannedServer(std::string reply, size_t piece = 0) : reply_(std::move(reply)), piece_(piece) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 1);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+  CannedServer(std::string reply, size_t piece = 0)
+      : reply_(std::move(reply)), piece_(piece), server_([this](int c) { Serve(c); }) {}
+  INTERNET_PORT port() const { return server_.port(); }
+  const std::string& request() {
+    server_.WaitIdle();
+    return request_;
   }
-  ~CannedServer() {
-    thread_.join();
-    close(fd_);
-  }
-  INTERNET_PORT port() const { return port_; }
-  const std::string& request() const { return request_; }
 
  private:
-  void Serve() {
-    int c = accept(fd_, nullptr, nullptr);
-    if (c < 0) return;
-    char buf[4096];
-    size_t want = std::string::npos;
-    while (want == std::string::npos || request_.size() < want) {
-      ssize_t n = recv(c, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      request_.append(buf, static_cast<size_t>(n));
-      const size_t end = request_.find("\r\n\r\n");
-      if (end != std::string::npos && want == std::string::npos) {
-        const size_t cl = request_.find("Content-Length: ");
-        want = end + 4 + (cl == std::string::npos ? 0 : std::stoul(request_.substr(cl + 16)));
-      }
-    }
+  void Serve(int c) {
+    request_ = fuzzsupport::ReceiveHttpRequest(c);
     const size_t step = piece_ ? piece_ : reply_.size();
     for (size_t pos = 0; pos < reply_.size(); pos += step) {
-      send(c, reply_.data() + pos, std::min(step, reply_.size() - pos), MSG_NOSIGNAL);
+      fuzzsupport::SendAll(c, reply_.data() + pos, std::min(step, reply_.size() - pos));
       std::this_thread::sleep_for(std::chrono::milliseconds(piece_ ? 2 : 0));
     }
-    shutdown(c, SHUT_WR);
-    close(c);
+    fuzzsupport::FinishAndDrain(c);
   }
 
   std::string reply_;
   size_t piece_;
-  int fd_ = -1;
-  INTERNET_PORT port_ = 0;
   std::string request_;
-  std::thread thread_;
+  fuzzsupport::LoopbackServer server_;
 };
 
 struct Outcome {
