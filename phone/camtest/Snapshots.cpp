@@ -1,6 +1,7 @@
 // The four snapshots. A failed queue, snapshot command or stream-on skips
 // the capture (the failed request is on standard error) and no "stored"
-// line is printed; the preview starts again all the same.
+// line is printed; the preview starts again all the same. A YUV capture the
+// library reports as failed fails the action, and the console ends.
 #include <oemcamera/OemCamera.h>
 #include <stdio.h>
 #include <string.h>
@@ -16,8 +17,6 @@
 SnapshotStreams snapshot_streams;
 
 namespace {
-
-const int kCaptureSkipped = 1;
 
 bool Multiplanar() { return console_settings.buffer_type == V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE; }
 
@@ -105,9 +104,10 @@ int close_snapshot_streams() {
   return 0;
 }
 
-int take_yuv_snapshot() {
+int take_yuv_snapshot(bool* skipped) {
   SnapshotStreams& s = snapshot_streams;
   const ConsoleSettings& c = console_settings;
+  *skipped = false;
   SnapshotRequest request;
   memset(&request, 0, sizeof request);
   int result = snapshot_init(&request);
@@ -133,14 +133,23 @@ int take_yuv_snapshot() {
   if (queued) queued = thumbnail_on = switch_stream(s.thumbnail_fd, true) == 0;
   if (queued) main_on = switch_stream(s.main_fd, true) == 0;  // not examined
 
-  if (!queued) {
+  // The streams on are stopped first: the driver keeps the buffers of a
+  // stream that is on.
+  auto give_back = [&] {
     if (thumbnail_on) switch_stream(s.thumbnail_fd, false);
     if (main_on) switch_stream(s.main_fd, false);
     close_snapshot_streams();
-    return kCaptureSkipped;
+  };
+  *skipped = !queued;
+  if (!queued) {
+    give_back();
+    return 0;
   }
   result = cam_get_snapshot_images(&request, stream_state.dimension);
-  if (result != 0) return result;
+  if (result != 0) {
+    give_back();
+    return result;
+  }
   result = switch_stream(s.thumbnail_fd, false);
   if (result == 0) result = switch_stream(s.main_fd, false);
   if (result != 0) return result;
@@ -149,10 +158,10 @@ int take_yuv_snapshot() {
 
 int yuv_snapshot() {
   if (LeavePreview() != 0) return -1;
-  int taken = take_yuv_snapshot();
-  if (taken != 0 && taken != kCaptureSkipped) return -1;
+  bool skipped = false;
+  if (take_yuv_snapshot(&skipped) != 0) return -1;
   if (BackToPreview() != 0) return -1;
-  if (taken == 0) printf("Your snapshot is stored as /data/s_*.yuv and snapshot_*.jpg");
+  if (!skipped) printf("Your snapshot is stored as /data/s_*.yuv and snapshot_*.jpg");
   return 0;
 }
 

@@ -20,10 +20,12 @@ extern SnapshotStreams snapshot_streams;
 // Exported for the camera library.
 extern "C" int snapshot_init(SnapshotRequest* request);
 
-// 0 when captured; 1 when a queue, the snapshot command or the stream-on
-// failed, so nothing was captured and the capture streams are closed;
-// otherwise the failure of snapshot_init, of the capture or of a stream-off.
-int take_yuv_snapshot();
+// 0, or the non-zero failure of snapshot_init, of the capture or of a
+// stream-off as it came. *skipped tells a capture never asked for (a queue,
+// the snapshot command or the stream-on failed): the result is 0 then. After
+// a skipped or a failed capture the capture streams are stopped, released
+// and closed.
+int take_yuv_snapshot(bool* skipped);
 int close_snapshot_streams();
 int yuv_snapshot();
 int raw_snapshot();

@@ -57,7 +57,8 @@ RunResult RunConsole(const ConsoleRun& run) {
 
   std::vector<std::string> env = Environment({"QN_FAKE_CAMERA=" + config, "QN_FAKE_CAMERA_LOG=" + log,
                                               "QN_OEMCAMERA_LOG=" + log, "QN_DEVICE_SLEEP_LOG=" + log,
-                                              "QN_DEVICE_ROOT=" + run.root, "LD_LIBRARY_PATH=" + run.library_dir});
+                                              "QN_DEVICE_ROOT=" + run.root, "LD_LIBRARY_PATH=" + run.library_dir,
+                                              "QN_OEMCAMERA_RESULTS=" + run.library_results});
   std::vector<std::string> args = {LUMETTA_PROGRAM};
   args.insert(args.end(), run.options.begin(), run.options.end());
   std::vector<char*> argv, envp;

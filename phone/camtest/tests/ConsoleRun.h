@@ -13,6 +13,7 @@ struct ConsoleRun {
   std::string input;
   std::string config = "node 0\n";
   std::string library_dir;  // "" : no camera library on the loader path
+  std::string library_results;  // QN_OEMCAMERA_RESULTS of the child ("" : every call gives 0)
   std::string root;         // QN_DEVICE_ROOT of the child
 };
 

@@ -199,6 +199,56 @@ TEST_F(RunTest, PipedRunOfSnapshots) {
   }
 }
 
+// A capture the library reports as failed (any result but 0) ends the
+// console there, through the common exit, with nothing left open or mapped;
+// a capture skipped for a failed queue goes back to the preview.
+TEST_F(RunTest, FailedCaptureEndsSkippedCaptureGoesOn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    const char* results;
+    const char* config;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"library result -1", {}, "cam_get_snapshot_images=-1", "node 0\n", true},
+      {"library result 1", {}, "cam_get_snapshot_images=1", "node 0\n", true},
+      {"library result 1, user pointers", {"-u"}, "cam_get_snapshot_images=1", "node 0\n", true},
+      // The preview queued six buffers; the seventh is the thumbnail's.
+      {"a queue fails", {}, "", "node 0\nfail VIDIOC_QBUF 7 EIO\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root.MakeDir("/data");
+    ConsoleRun run = WithLibrary("0\nn\na\n", c.config);
+    run.options = c.options;
+    run.library_results = c.results;
+    RunResult r = Run(run);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("stored"), std::string::npos);
+    EXPECT_EQ(Count(r.log, "lib cam_get_snapshot_images"), c.ends ? 1u : 0u);
+    const size_t capture_streams = IndexOf(r.log, "open /dev/video0 rw nonblock -> #5");
+    ASSERT_LT(capture_streams, r.log.size());
+    const Lines after(r.log.begin() + static_cast<long>(capture_streams) + 1, r.log.end());
+    if (c.ends) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(Count(after, "open "), 0u);  // no preview again
+      const std::string main_prompt = "\nPlease enter your choice: ";
+      EXPECT_EQ(r.out.substr(r.out.size() - main_prompt.size()), main_prompt);  // "a" never read
+      ExpectInOrder(after, {"#5 VIDIOC_STREAMOFF", "#4 VIDIOC_STREAMOFF", "close #5", "close #4",
+                            "#1 VIDIOC_UNSUBSCRIBE_EVENT", "close #1"});
+    } else {
+      EXPECT_EQ(r.err, "VIDIOC_QBUF: Input/output error\n");
+      ExpectInOrder(after, {"close #5", "close #4", "open /dev/video0 rw nonblock -> #6", "#6 VIDIOC_STREAMON",
+                            "#6 VIDIOC_STREAMOFF", "#1 VIDIOC_UNSUBSCRIBE_EVENT"});
+    }
+    EXPECT_EQ(Count(r.log, "lib end: 0 shared buffers left, display threads stopped"), 1u);
+    ASSERT_FALSE(r.log.empty());
+    EXPECT_EQ(r.log.back(), kAllClosed);
+    std::filesystem::remove_all(root.At("/data"));
+  }
+}
+
 // The camera library finds the device descriptor, the frame word and the
 // snapshot set-up in the program.
 TEST_F(RunTest, ExportsItsObjectsToTheLibrary) {

@@ -330,6 +330,37 @@ TEST_F(SnapshotTest, FailedRequestsSkipTheCapture) {
   }
 }
 
+// Any result of the capture but 0 is a failure, whatever its value: the
+// action gives -1, prints nothing and leaves the preview down; the capture
+// streams are stopped, their buffers released and both closed.
+TEST_F(SnapshotTest, FailedCaptureFailsTheAction) {
+  for (int library_result : {-1, 1}) {
+    for (uint32_t memory : {V4L2_MEMORY_MMAP, V4L2_MEMORY_USERPTR}) {
+      SCOPED_TRACE("library result " + std::to_string(library_result) + ", memory " + std::to_string(memory));
+      Fresh();
+      console_settings.memory_type = memory;
+      StartPreview();
+      set_hdr_mode(1);  // two buffers of each
+      standin::SetOemCameraResult("cam_get_snapshot_images", library_result);
+      std::string out, err;
+      EXPECT_EQ(Act(kActionYuvSnapshot, &out, &err), -1);
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(Count(standin::TakeOemCameraCalls(), "cam_get_snapshot_images"), 1u);
+      Lines road = Road(Requests());
+      auto capture = std::find(road.begin(), road.end(), "#4 VIDIOC_STREAMON type=9");
+      ASSERT_NE(capture, road.end());
+      EXPECT_EQ(Lines(capture + 1, road.end()),
+                (Lines{"#5 VIDIOC_STREAMOFF type=9", "#4 VIDIOC_STREAMOFF type=9",
+                       "#5 VIDIOC_REQBUFS count=0 type=9 memory=" + std::to_string(memory),
+                       "#4 VIDIOC_REQBUFS count=0 type=9 memory=" + std::to_string(memory), "close #5", "close #4"}));
+      EXPECT_EQ(fakecam::Leftovers(), "#1 open");
+      EXPECT_EQ(standin::OemCameraBuffersLive(), 0);
+      EXPECT_FALSE(standin::OemCameraThreadsRunning());
+    }
+  }
+}
+
 // A main-image format the driver does not list fails the YUV snapshot
 // before any capture stream is opened.
 TEST_F(SnapshotTest, MissingFormatFailsBeforeOpening) {
