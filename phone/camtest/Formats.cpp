@@ -1,5 +1,6 @@
 #include "Formats.h"
 
+#include <errno.h>
 #include <string.h>
 
 #include "ConsoleState.h"
@@ -12,7 +13,10 @@ void enum_formats(int fd) {
     memset(&d, 0, sizeof d);
     d.index = static_cast<uint32_t>(i);
     d.type = console_settings.buffer_type;
-    if (device_request_quiet(fd, VIDIOC_ENUM_FMT, &d) < 0) break;
+    if (device_request_quiet(fd, VIDIOC_ENUM_FMT, &d) < 0) {
+      if (errno != EINVAL) report_failure("VIDIOC_ENUM_FMT");  // EINVAL: the end of the list
+      break;
+    }
     camera_device.format_count = i + 1;
   }
 }

@@ -4,7 +4,8 @@
 #include <stdint.h>
 
 // Fills the format list: VIDIOC_ENUM_FMT from index 0 until it fails or
-// the list holds 32.
+// the list holds 32. The end of the list is silent; any other failure is
+// reported.
 void enum_formats(int fd);
 int format_supported(uint32_t fourcc);  // 0 or -1
 int preview_formats_supported();        // the preview and the video format

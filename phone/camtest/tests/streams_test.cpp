@@ -229,6 +229,35 @@ TEST_F(PreviewTest, FailuresReleaseEverything) {
   }
 }
 
+// The list ends at the first failed request; the end of the list (EINVAL)
+// is silent, any other failure is reported as the request's.
+TEST_F(PreviewTest, FormatListEnds) {
+  struct Case {
+    const char* what;
+    int nth;  // the failing request of this listing, 0 for none
+    int error;
+    int count;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"at the end of the list", 0, 0, 4, ""},
+      {"EINVAL at index 2", 3, EINVAL, 2, ""},
+      {"EIO at index 2", 3, EIO, 2, "VIDIOC_ENUM_FMT: Input/output error\n"},
+      {"EIO at index 0", 1, EIO, 0, "VIDIOC_ENUM_FMT: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    // The device's opening listed the four formats and the end already.
+    if (c.nth) fakecam::FailRequest("VIDIOC_ENUM_FMT", 5 + c.nth, c.error);
+    std::string out;
+    EXPECT_EQ(Stderr([&] { out = Stdout([] { enum_formats(eventfd); }); }), c.err);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(camera_device.format_count, c.count);
+    EXPECT_EQ(Having(Requests(), "VIDIOC_ENUM_FMT").size(), static_cast<size_t>(c.count + 1));
+  }
+}
+
 TEST_F(PreviewTest, NoFormatNoDescriptor) {
   node->formats = {V4L2_PIX_FMT_NV21};  // the preview format with -f is missing
   enum_formats(eventfd);
