@@ -34,8 +34,13 @@ bool ZoomDone(const v4l2_event& e) {
   return w[0] == 1 && w[1] == 0;
 }
 
+// A dequeue that found no event: the driver answers a non-blocking
+// descriptor with ENOENT; EAGAIN says the same.
+bool NoEventPending(int error) { return error == ENOENT || error == EAGAIN; }
+
 // Waits for the zoom event on the device descriptor, at most
-// kZoomEventWaitMs; 0, or -1 after reporting the failure.
+// kZoomEventWaitMs; 0, or -1 after reporting the failure. A dequeue that
+// fails for another reason than no event ends the wait at once.
 int WaitForZoomEvent() {
   const long long deadline = NowMs() + kZoomEventWaitMs;
   for (;;) {
@@ -44,6 +49,10 @@ int WaitForZoomEvent() {
     while (device_request_quiet(eventfd, VIDIOC_DQEVENT, &e) == 0) {
       if (ZoomDone(e)) return 0;
       memset(&e, 0, sizeof e);
+    }
+    if (!NoEventPending(errno)) {
+      report_failure("VIDIOC_DQEVENT");
+      return -1;
     }
     long long left = deadline - NowMs();
     pollfd p{eventfd, POLLPRI, 0};

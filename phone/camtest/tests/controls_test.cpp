@@ -3,6 +3,7 @@
 // and HDR records byte for byte, and the zoom.
 #include <errno.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <functional>
@@ -296,12 +297,19 @@ class ZoomTest : public ControlsTest {
     init_control_ranges();  // zoom 0..60 in steps of 10
     Requests();
   }
+  // The zoom's requests; a poll's wait (what is left of the 2 s when it is
+  // asked) as "within 2000ms" when it lies within them.
   Lines ZoomRequests() {
     Lines out;
-    for (const auto& l : WithoutLabels(Requests()))
-      if (l.find("ZOOM") != std::string::npos || l.find("G_CROP") != std::string::npos ||
-          l.find("DQEVENT") != std::string::npos || l.find("poll") == 0)
+    for (const auto& l : WithoutLabels(Requests())) {
+      int ms = 0, end = 0;
+      if (sscanf(l.c_str(), "poll %dms%n", &ms, &end) == 1 && end > 0 && ms > 0 && ms <= 2000) {
+        out.push_back("poll within 2000ms" + l.substr(static_cast<size_t>(end)));
+      } else if (l.find("ZOOM") != std::string::npos || l.find("G_CROP") != std::string::npos ||
+                 l.find("DQEVENT") != std::string::npos || l.find("poll") == 0) {
         out.push_back(l);
+      }
+    }
     return out;
   }
 };
@@ -358,7 +366,42 @@ TEST_F(ZoomTest, SmoothZoomStops) {
   int result = 0;
   EXPECT_EQ(Stderr([&] { result = set_zoom(3); }), "VIDIOC_DQEVENT: Timer expired\n");
   EXPECT_EQ(result, -1);
-  EXPECT_EQ(ZoomRequests(), (Lines{"VIDIOC_S_CTRL ZOOM_ABSOLUTE 10", "VIDIOC_DQEVENT -> ENOENT", "poll 2000ms -> timeout"}));
+  EXPECT_EQ(ZoomRequests(), (Lines{"VIDIOC_S_CTRL ZOOM_ABSOLUTE 10", "VIDIOC_DQEVENT -> ENOENT", "poll within 2000ms -> timeout"}));
+}
+
+// A dequeue that finds no event (ENOENT, or EAGAIN) waits for the event and
+// asks again; any other failure ends the wait at once with its own text.
+TEST_F(ZoomTest, DequeueFailures) {
+  struct Case {
+    const char* what;
+    int nth;  // the failing dequeue, 0 for every one
+    int error;
+    int result;
+    const char* err;
+    Lines requests;
+  };
+  const Lines waited = {"VIDIOC_S_CTRL ZOOM_ABSOLUTE 60", "", "poll within 2000ms -> ready",
+                        "VIDIOC_DQEVENT = 0x08000006 1,0", "VIDIOC_G_CROP type=9"};
+  auto with = [](Lines lines, const std::string& failed) {
+    lines[1] = failed;
+    return lines;
+  };
+  const Case cases[] = {
+      {"EAGAIN", 1, EAGAIN, 0, "", with(waited, "VIDIOC_DQEVENT -> EAGAIN")},
+      {"ENOENT", 1, ENOENT, 0, "", with(waited, "VIDIOC_DQEVENT -> ENOENT")},
+      {"EIO", 0, EIO, -1, "VIDIOC_DQEVENT: Input/output error\n",
+       {"VIDIOC_S_CTRL ZOOM_ABSOLUTE 60", "VIDIOC_DQEVENT -> EIO"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    control_levels.zoom = 50;  // one step to the end
+    fakecam::FailRequest("VIDIOC_DQEVENT", c.nth, c.error);
+    int result = 0;
+    EXPECT_EQ(Stderr([&] { result = set_zoom(3); }), c.err);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(ZoomRequests(), c.requests);
+  }
 }
 
 TEST_F(ZoomTest, MenuShowsTheZoomAndItsRange) {
