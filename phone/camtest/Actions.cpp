@@ -9,12 +9,13 @@
 
 namespace {
 
-// The main image's format and layout code; the thumbnail is NV21, layout 1.
+// The main image's format and layout code; the thumbnail is NV21, two-plane
+// 4:2:0.
 int YuvSnapshot(uint32_t main_format, int main_layout) {
   console_settings.main_format = main_format;
   console_settings.main_layout = main_layout;
   console_settings.thumbnail_format = V4L2_PIX_FMT_NV21;
-  console_settings.thumbnail_layout = 1;
+  console_settings.thumbnail_layout = CAMERA_LAYOUT_420_TWO_PLANES;
   return yuv_snapshot();
 }
 
@@ -47,7 +48,7 @@ int perform_action(int action, int value) {
     case kActionZoom: return set_zoom(value);
     case kActionSharpnessUp: return sharpness_up();
     case kActionSharpnessDown: return sharpness_down();
-    case kActionYuvSnapshot: return YuvSnapshot(V4L2_PIX_FMT_NV21, 1);
+    case kActionYuvSnapshot: return YuvSnapshot(V4L2_PIX_FMT_NV21, CAMERA_LAYOUT_420_TWO_PLANES);
     case kActionAntiFlicker: return next_anti_flicker();
     case kActionSpecialEffect: return next_special_effect();
     case kActionHjr: return toggle_hjr();
@@ -62,7 +63,7 @@ int perform_action(int action, int value) {
     case kActionRawSnapshot: return raw_snapshot();
     case kActionStrobeFlash: return next_strobe_flash();
     case kActionLedMode: return next_led_mode();
-    case kActionYuv422Snapshot: return YuvSnapshot(V4L2_PIX_FMT_NV61, 7);
+    case kActionYuv422Snapshot: return YuvSnapshot(V4L2_PIX_FMT_NV61, CAMERA_LAYOUT_422_TWO_PLANES_ALT);
     case kActionInlineSnapshot: return inline_snapshot();
     case kActionHdr: return set_hdr_mode(value);
     default: return -1;

@@ -128,7 +128,7 @@ void userptr_plane_sizes(BufferEntry* entry, int kind) {
   } else if (kind == kStreamMainImage || kind == kStreamThumbnail) {
     int layout = kind == kStreamMainImage ? console_settings.main_layout : console_settings.thumbnail_layout;
     sizes[0] = w * ((h + 15) & ~15u);
-    sizes[1] = (layout == 6 || layout == 7) ? sizes[0] : sizes[0] / 2;
+    sizes[1] = chroma_as_large_as_luma(layout) ? sizes[0] : sizes[0] / 2;
     count = 2;
   } else if (kind == kStreamRaw) {
     sizes[0] = Align4(w * h);

@@ -43,7 +43,7 @@ bool ReadOptions(int argc, char** argv) {
         break;
       case 'f':
         console_settings.preview_format = V4L2_PIX_FMT_YUV420M;
-        console_settings.preview_layout = 5;
+        console_settings.preview_layout = CAMERA_LAYOUT_420_THREE_PLANES;
         printf(" YV12 format selected ");
         break;
       case 'o':  // the overlay display driver is always used

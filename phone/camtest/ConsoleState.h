@@ -2,6 +2,7 @@
 // the actions set, and the camera device opened at start-up.
 #pragma once
 
+#include <camrecords/CameraRecords.h>
 #include <linux/videodev2.h>
 #include <stdint.h>
 
@@ -9,13 +10,13 @@ struct ConsoleSettings {
   uint32_t memory_type = V4L2_MEMORY_MMAP;
   uint32_t buffer_type = V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
   uint32_t preview_format = V4L2_PIX_FMT_NV21;
-  int preview_layout = 1;
+  int preview_layout = CAMERA_LAYOUT_420_TWO_PLANES;
   uint32_t video_format = V4L2_PIX_FMT_NV21;
-  int video_layout = 1;
+  int video_layout = CAMERA_LAYOUT_420_TWO_PLANES;
   uint32_t main_format = V4L2_PIX_FMT_NV21;
-  int main_layout = 1;
+  int main_layout = CAMERA_LAYOUT_420_TWO_PLANES;
   uint32_t thumbnail_format = V4L2_PIX_FMT_NV21;
-  int thumbnail_layout = 1;
+  int thumbnail_layout = CAMERA_LAYOUT_420_TWO_PLANES;
   int main_buffer_count = 1;
   int thumbnail_buffer_count = 1;
   int resolution_chosen = 0;

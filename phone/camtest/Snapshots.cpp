@@ -24,7 +24,7 @@ bool Multiplanar() { return console_settings.buffer_type == V4L2_BUF_TYPE_VIDEO_
 void SetFrameBytes(BufferEntry& e, uint32_t luma, int layout) {
   if (!Multiplanar()) return;
   e.buffer.m.planes[0].bytesused = luma;
-  e.buffer.m.planes[1].bytesused = (layout == 6 || layout == 7) ? luma : luma / 2;
+  e.buffer.m.planes[1].bytesused = chroma_as_large_as_luma(layout) ? luma : luma / 2;
 }
 
 // Stops the preview: 0, or -1.
@@ -204,7 +204,8 @@ int inline_snapshot() {
     return -1;
   jpeg_encoder_hw_inline_config();
   const DimensionRecord& d = *stream_state.dimension;
-  SetFrameBytes(s.thumbnail_buffers[0], static_cast<uint32_t>(d.thumbnail_height_2) * d.thumbnail_width_2, 1);
+  SetFrameBytes(s.thumbnail_buffers[0], static_cast<uint32_t>(d.thumbnail_height_2) * d.thumbnail_width_2,
+                CAMERA_LAYOUT_420_TWO_PLANES);
   QueueAndCapture(s.thumbnail_fd, &s.thumbnail_buffers[0], [&] {
     cam_get_thumbnail_images(s.thumbnail_fd, s.thumbnail_buffers, 1);
     jpeg_encoder_hw_inline_wait_done();

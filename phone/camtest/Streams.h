@@ -46,6 +46,11 @@ struct StreamState {
 };
 extern StreamState stream_state;
 
+// The 4:2:2 layouts: the chroma plane as large as the luma plane.
+inline bool chroma_as_large_as_luma(int layout) {
+  return layout == CAMERA_LAYOUT_422_TWO_PLANES || layout == CAMERA_LAYOUT_422_TWO_PLANES_ALT;
+}
+
 int set_resolution(int id);
 void set_stream_format(int kind);
 // 0, -22, -12 or a failed request's result; on failure nothing of it is
