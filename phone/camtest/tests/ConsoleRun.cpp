@@ -1,5 +1,6 @@
 #include "ConsoleRun.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -69,8 +70,12 @@ RunResult RunConsole(const ConsoleRun& run) {
 
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
+  // A child that ends without reading (no library, -h) closes the input
+  // before the harness has written it: EPIPE then, not the signal.
+  signal(SIGPIPE, SIG_IGN);
   pid_t pid = fork();
   if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);  // the console's own output as on the phone
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -80,8 +85,13 @@ RunResult RunConsole(const ConsoleRun& run) {
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  // Small inputs: the whole text fits the pipe, then the end of input.
-  if (write(in[1], run.input.data(), run.input.size()) != static_cast<ssize_t>(run.input.size())) {
+  // Small inputs: the whole text fits the pipe, then the end of input. EPIPE
+  // means the program read no input.
+  for (size_t sent = 0; sent < run.input.size();) {
+    ssize_t n = write(in[1], run.input.data() + sent, run.input.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
   }
   close(in[1]);
 
