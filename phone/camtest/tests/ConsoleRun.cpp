@@ -85,8 +85,9 @@ RunResult RunConsole(const ConsoleRun& run) {
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  // Small inputs: the whole text fits the pipe, then the end of input. EPIPE
-  // means the program read no input.
+  // The whole input, then its end, before the outputs are read: an input
+  // larger than the pipe suits only a program that reads it or ends. EPIPE:
+  // the program ended without reading the rest.
   for (size_t sent = 0; sent < run.input.size();) {
     ssize_t n = write(in[1], run.input.data() + sent, run.input.size() - sent);
     if (n < 0 && errno == EINTR) continue;

@@ -94,6 +94,10 @@ TEST_F(RunTest, StartupOutcomes) {
   ConsoleRun help = WithLibrary("0\n"), unknown = WithLibrary("0\n");
   help.options = {"-h"};
   unknown.options = {"-x"};
+  // The program ends before it reads: the harness is still writing when the
+  // input's reader goes.
+  ConsoleRun help_unread = help;
+  help_unread.input = std::string(1 << 20, '\n');
   const std::string opened = "open /dev/video0 rw nonblock -> #1", subscribe = "#1 VIDIOC_SUBSCRIBE_EVENT type=0x08000006 id=0 flags=0",
                     unsubscribe = "#1 VIDIOC_UNSUBSCRIBE_EVENT type=0x08000006 id=0 flags=0";
   const std::vector<Case> cases = {
@@ -109,6 +113,7 @@ TEST_F(RunTest, StartupOutcomes) {
       {"neither capture nor streaming", WithLibrary("0\n", "node 0\ncaps mplane\n"), 0, kPrompt,
        {opened, subscribe, "#1 VIDIOC_QUERYCAP", unsubscribe, "close #1", kAllClosed}},
       {"-h", help, 0, kUsage, {}},
+      {"-h, with more input than a pipe holds", help_unread, 0, kUsage, {}},
       {"an unknown option", unknown, 0, kUsage, {}},
   };
   for (const Case& c : cases) {
