@@ -2,6 +2,7 @@
 
 #include "BridgeLog.h"
 #include "CitEntryPoints.h"
+#include "EntryLock.h"
 
 #include <device/Path.h>
 
@@ -35,6 +36,7 @@ bool Bind(void* handle, const char* name, Entry& entry, const char* missingText)
 }  // namespace
 
 int BindBackend() {
+  EntryChange change;
   CitLog("[%s--com_citjni_init] Enter the function!\n\n", kCitJniName);
   void* handle = dlopen(device::Path(kBackendPath).c_str(), RTLD_LAZY);
   if (!handle) {
@@ -68,6 +70,7 @@ int BindBackend() {
 }
 
 int UnbindBackend() {
+  EntryChange change;
   if (!g_backend) {
     CitLog("[%s--com_citjni_Fini] the ac is null!\n", kCitJniName);
     return 0;

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <string.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace modem {
@@ -23,8 +24,11 @@ constexpr char kStartRil[] = "/system/bin/start ril-daemon_2th";
 // controlling terminal.
 int OpenChannel() { return device::Open(kAtChannel, O_RDWR | O_NONBLOCK | O_NOCTTY); }
 
+// Whatever the modem sent after an earlier exchange had read is dropped
+// first, so that the reply read next is this command's.
 void Send(int fd, const char* command) {
   if (fd < 0) return;
+  tcflush(fd, TCIFLUSH);
   ssize_t n = write(fd, command, strlen(command));
   (void)n;  // the reply, not the write, tells what happened; nobody looks
 }

@@ -1,8 +1,11 @@
 // The thin test methods: each reads its entry once, calls it at most once
-// and turns the backend's result into what the application expects.
+// and turns the backend's result into what the application expects. The
+// read and the call hold the entry lock, so that native_Fini cannot close
+// the library under them.
 #include "BackendBinding.h"
 #include "BridgeLog.h"
 #include "CitEntryPoints.h"
+#include "EntryLock.h"
 #include "NativeMethods.h"
 #include "PinnedBytes.h"
 
@@ -17,14 +20,18 @@ namespace {
 
 // Group A: 1 for a backend 0, else 0; an unset entry says nothing.
 template <typename Entry, typename... Args>
-jint SilentZeroIsSuccess(Entry entry, Args... args) {
+jint SilentZeroIsSuccess(const Entry& entryPoint, Args... args) {
+  EntryCall call;
+  Entry entry = entryPoint;
   if (!entry) return 0;
   return entry(args...) == 0 ? 1 : 0;
 }
 
 // Group B: as group A, with a line for an unset entry and for a failure.
 template <typename Entry, typename... Args>
-jint LoggedZeroIsSuccess(Entry entry, const char* nullLine, const char* failLine, Args... args) {
+jint LoggedZeroIsSuccess(const Entry& entryPoint, const char* nullLine, const char* failLine, Args... args) {
+  EntryCall call;
+  Entry entry = entryPoint;
   if (!entry) {
     CitLog(nullLine, kCitJniName);
     return 0;
@@ -37,7 +44,9 @@ jint LoggedZeroIsSuccess(Entry entry, const char* nullLine, const char* failLine
 
 // Group C: anything but -1 is success.
 template <typename Entry, typename... Args>
-bool WifiCall(Entry entry, const char* nullLine, Args... args) {
+bool WifiCall(const Entry& entryPoint, const char* nullLine, Args... args) {
+  EntryCall call;
+  Entry entry = entryPoint;
   if (!entry) {
     CitLog(nullLine, kCitJniName);
     return false;
@@ -82,6 +91,7 @@ jint native_SetVibratorOff(JNIEnv*, jobject) {
 }
 
 jlong native_MemoryDDRTest(JNIEnv*, jobject, jlong size) {
+  EntryCall call;
   android::IntStep entry = android::MemoryDDRTest;
   if (!entry) {
     CitLog(CIT_NULL_ENTRY("MemoryDDRTest", "MemoryDDRTest"), kCitJniName);
@@ -95,6 +105,7 @@ jlong native_MemoryDDRTest(JNIEnv*, jobject, jlong size) {
 jint native_GetNandMaker(JNIEnv* env, jobject, jbyteArray out) {
   PinnedBytes buffer(env, out, kOutputMin);
   if (!buffer.Pinned()) return 0;
+  EntryCall call;
   android::BufferStep entry = android::GetNandMaker;
   if (!entry) {
     CitLog(CIT_NULL_ENTRY("GetNandMaker", "GetNandMaker"), kCitJniName);

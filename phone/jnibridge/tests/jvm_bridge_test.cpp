@@ -18,13 +18,16 @@ struct Fake {
   void (*setResult)(const char*, int) = reinterpret_cast<void (*)(const char*, int)>(dlsym(handle, "fake_set_result"));
   void (*setFill)(const char*, int) = reinterpret_cast<void (*)(const char*, int)>(dlsym(handle, "fake_set_fill"));
   const char* (*takeCalls)() = reinterpret_cast<const char* (*)()>(dlsym(handle, "fake_take_calls"));
+  void (*setInputSizes)(int, int) = reinterpret_cast<void (*)(int, int)>(dlsym(handle, "fake_set_input_sizes"));
   Fake() { reset(); }
   ~Fake() { dlclose(handle); }
 };
 
 class Bridge : public CitFixture {
- protected:
+ public:
   Fake fake;
+
+ protected:
   void SetUp() override {
     CitFixture::SetUp();
     UseBackend(FAKE_BACKEND_PATH);
@@ -74,10 +77,17 @@ TEST_F(Bridge, ResultMappingOfEveryTestMethod) {
       {"native_onOpenWifiTest", "()I", C, "ft_wifi_hw_open", none, "", nullptr},
       {"native_onCloseWifiTest", "()I", C, "ft_wifi_hw_close", none, "", nullptr},
       {"native_onSendWifiTest", "(I[B[B)I", C, "ft_wifi_hw_tx",
-       [](Bridge& b) { return std::vector<jvalue>{I(6), L(b.Bytes("abc", 4)), L(b.Bytes("de", 3))}; },
+       [](Bridge& b) {
+         b.fake.setInputSizes(4, 3);
+         return std::vector<jvalue>{I(6), L(b.Bytes("abc", 4)), L(b.Bytes("de", 3))};
+       },
        "6,\"abc\",\"de\"", nullptr},
       {"native_onReceiveWifiTest", "([B[B)I", C, "ft_wifi_hw_rx",
-       [](Bridge& b) { return std::vector<jvalue>{L(b.Bytes("in", 3)), L(b.Bytes("", 128))}; }, "\"in\",buf", nullptr},
+       [](Bridge& b) {
+         b.fake.setInputSizes(3, 0);
+         return std::vector<jvalue>{L(b.Bytes("in", 3)), L(b.Bytes("", 128))};
+       },
+       "\"in\",buf", nullptr},
       {"native_onUpdateWifiTest", "([B)I", C, "ft_wifi_hw_rx_updata",
        [](Bridge& b) { return std::vector<jvalue>{L(b.Bytes("", 200))}; }, "buf", nullptr},
       {"native_GetNandMaker", "([B)I", D, "ft_cit_nand_maker",
@@ -129,6 +139,7 @@ TEST_F(Bridge, OutputArraysAreCopiedBackOnlyOnSuccess) {
   EXPECT_EQ(Content(nand).substr(0, 6), std::string("HYNIX\0", 6));
 
   jbyteArray in = Bytes("in", 3), out = Bytes("", 128);
+  fake.setInputSizes(3, 3);
   fake.setResult("ft_wifi_hw_rx", -1);
   EXPECT_EQ(Int("native_onReceiveWifiTest", "([B[B)I", {L(in), L(out)}), 0);
   EXPECT_EQ(Content(out), std::string(128, '\0'));
@@ -170,6 +181,17 @@ TEST_F(Bridge, NullOrShortArraysAreRefusedWithoutACall) {
     EXPECT_EQ(Int(c.method, c.sig, c.args), 0) << c.method;
     EXPECT_STREQ(fake.takeCalls(), "") << c.method;
   }
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+// Inputs carry no minimum: empty arrays reach the backend as they are.
+TEST_F(Bridge, EmptyInputArraysAreHandedOver) {
+  jbyteArray first = Bytes("", 0), second = Bytes("", 0), out = Bytes("", 128);
+  fake.setInputSizes(0, 0);
+  EXPECT_EQ(Int("native_onSendWifiTest", "(I[B[B)I", {I(2), L(first), L(second)}), 1);
+  EXPECT_STREQ(fake.takeCalls(), "ft_wifi_hw_tx(2,\"\",\"\")\n");
+  EXPECT_EQ(Int("native_onReceiveWifiTest", "([B[B)I", {L(first), L(out)}), 1);
+  EXPECT_STREQ(fake.takeCalls(), "ft_wifi_hw_rx(\"\",buf)\n");
   EXPECT_TRUE(log.Lines().empty());
 }
 

@@ -2,6 +2,7 @@
 #include "CitFixture.h"
 #include "PtyModem.h"
 #include "SeamTrace.h"
+#include "StaleReplies.h"
 
 namespace {
 
@@ -52,4 +53,13 @@ TEST_F(ModemJni, VoidMethodsReachTheShellInOrder) {
       "shell: /system/bin/start ril-daemon_2th"};
   EXPECT_EQ(trace.Events(), want);
   EXPECT_EQ(modem.Received(11), "AT+SUSB=1\r\n");
+}
+
+TEST_F(ModemJni, EveryAnswerBelongsToItsOwnCommand) {
+  auto version = [&] {
+    std::string bytes;
+    for (char16_t c : String("native_getsprscmversion", "()Ljava/lang/String;")) bytes += static_cast<char>(c);
+    return bytes;
+  };
+  stale::Run(modem, trace, log, version, [&](int target) { Void("native_usbchange", "(I)V", {I(target)}); });
 }

@@ -6,6 +6,7 @@
 #include "ModemMethods.h"
 #include "PtyModem.h"
 #include "SeamTrace.h"
+#include "StaleReplies.h"
 #include "TestRoot.h"
 
 namespace {
@@ -70,15 +71,15 @@ TEST_F(Modem, VersionWithoutChannelOrReplyIsEmpty) {
 
 TEST_F(Modem, UsbToModemSetsTheSwitchBeforeTheCommand) {
   trace.OnShell(kUsbSwitchOn, [this] { trace.Note("modem had " + std::to_string(modem.Received(0).size())); });
+  // A reply that was waiting before the command is not its answer.
   modem.Reply("OK\r\n");
   modem::UsbChange(1);
   EXPECT_EQ(trace.Events(), (std::vector<std::string>{std::string("shell: ") + kUsbSwitchOn, "modem had 0"}));
   EXPECT_EQ(modem.Received(11), "AT+SUSB=1\r\n");
   EXPECT_EQ(modem.OpenByOthers(), 0);
   std::vector<LogLine> want = {Cit("com_merrow_usbchange ENTER"), Cit("com_merrow_usbchange"),
-                               Cit("yyyyy com_merrow_tomodem ret=4")};
-  for (char c : std::string("OK\r\n")) want.push_back(Cit(std::string("yyyyy com_merrow_tomodem ") + c));
-  for (int i = 4; i < 31; ++i) want.push_back(Cit("yyyyy com_merrow_tomodem "));
+                               Cit("yyyyy com_merrow_tomodem ret=-1")};
+  for (int i = 0; i < 31; ++i) want.push_back(Cit("yyyyy com_merrow_tomodem "));
   EXPECT_EQ(log.Lines(), want);
 }
 
@@ -140,4 +141,8 @@ TEST_F(Modem, ServiceAndSwitchOrder) {
     EXPECT_EQ(log.Texts(), c.logs) << c.arg;
   }
   EXPECT_EQ(modem.Received(0), "");  // these never touch the AT channel
+}
+
+TEST_F(Modem, EveryAnswerBelongsToItsOwnCommand) {
+  stale::Run(modem, trace, log, [] { return modem::ReadSoftwareVersion(); }, [](int target) { modem::UsbChange(target); });
 }

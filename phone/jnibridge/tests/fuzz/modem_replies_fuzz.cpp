@@ -2,11 +2,14 @@
 // pseudo-terminal): the software version, through the native method and a
 // JNI environment of our own that keeps the string it is asked to make,
 // and the USB switch exchanges. The first byte picks the method, the rest
-// is the modem's reply. Property: the version string is the reply's bytes
-// up to its first zero byte and at most 512 of them, one character per
-// byte; a USB switch logs the read's count (at most 1024, -1 for silence)
-// and the reply's first 31 bytes, writes its switch file once, and the
-// modem receives exactly its command; the channel is closed afterwards.
+// is the modem's reply. The same bytes are also left waiting in the
+// channel before each command, as a late answer to an earlier one would
+// be. Property: the version string is the reply's bytes up to its first
+// zero byte and at most 512 of them, one character per byte, and nothing
+// of what was waiting; a USB switch, whose one read comes before any
+// answer, logs the count -1 and 31 empty byte lines, writes its switch
+// file once, and the modem receives exactly its command; the channel is
+// closed afterwards.
 #include <fcntl.h>
 #include <jni.h>
 #include <standin/LogRecorder.h>
@@ -65,35 +68,33 @@ void CheckVersion(const std::string& reply) {
   env.functions = &table;
   g_reply = reply;
   g_stringsMade = 0;
+  if (!reply.empty()) g_modem->Reply(reply);  // waiting from before
   const jstring made = cit::native_getsprscmversion(&env, nullptr);
   Check(made == reinterpret_cast<jstring>(&g_jstringTag) && g_stringsMade == 1, "one string is made and returned");
   std::string want = reply.substr(0, 512);
   want = want.substr(0, want.find('\0'));
   std::u16string chars;
   for (unsigned char c : want) chars += static_cast<char16_t>(c);
-  Check(g_made == chars, "the version is the reply up to its first zero byte, at most 512 bytes, a character a byte");
+  Check(g_made == chars,
+        "the version is its own reply up to its first zero byte, at most 512 bytes, a character a byte");
   Check(g_modem->Take(9) == "AT+CGMR\r\n", "the modem receives the version query");
 }
 
 void CheckUsb(bool toModem, const std::string& reply) {
-  if (!reply.empty()) g_modem->Reply(reply);
+  if (!reply.empty()) g_modem->Reply(reply);  // waiting from before
   g_trace->Clear();
   modem::UsbChange(toModem ? 1 : 0);
   const std::string side = toModem ? "tomodem" : "toap";
   std::vector<std::string> want = {"com_merrow_usbchange ENTER"};
   if (toModem) want.push_back("com_merrow_usbchange");
-  const int count = reply.empty() ? -1 : static_cast<int>(std::min<size_t>(reply.size(), 1024));
-  want.push_back("yyyyy com_merrow_" + side + " ret=" + std::to_string(count));
-  for (size_t i = 0; i < 31; ++i) {
-    const char b = i < reply.size() ? reply[i] : '\0';
-    want.push_back("yyyyy com_merrow_" + side + " " + (b ? std::string(1, b) : ""));
-  }
+  want.push_back("yyyyy com_merrow_" + side + " ret=-1");
+  for (size_t i = 0; i < 31; ++i) want.push_back("yyyyy com_merrow_" + side + " ");
   std::vector<std::string> got;
   for (const auto& l : standin::TakeLogLines()) {
     Check(l.priority == 6 && l.tag == "CITJni", "the lines go to the bridge's log");
     got.push_back(l.text);
   }
-  Check(got == want, "the switch logs the count and the first 31 reply bytes");
+  Check(got == want, "the switch logs no count and no bytes of what was waiting");
   const std::string command = toModem ? "AT+SUSB=1\r\n" : "AT+SUSB=0\r\n";
   Check(g_trace->Commands() == std::vector<std::string>{toModem ? kSwitchOn : kSwitchOff},
         "the switch file is written once");
