@@ -41,6 +41,12 @@ extern "C" int ft_write_node(const char* path, const char* text) {
     printf("%s, open to write failed! Errno = %d\n", path, err);
     return -1;
   }
+  const int result = WriteNodeText(fd, path, text);
+  close(fd);
+  return result;
+}
+
+int WriteNodeText(int fd, const char* path, const char* text) {
   printf("ft write: %s\n", text);
   size_t len = strlen(text);
   ssize_t n = write(fd, text, len);
@@ -48,10 +54,8 @@ extern "C" int ft_write_node(const char* path, const char* text) {
     int err = errno;
     printf("%s, write failed! Errno = %d\n", path, err);
     printf("write %d byte\n", static_cast<int>(n));
-    close(fd);
     return -1;
   }
-  close(fd);
   return 0;
 }
 
