@@ -1,12 +1,14 @@
 // Bluetooth steps: the controller switched and put into its test modes by
 // shell commands; the search and address lists read back from the tools'
 // result files.
+#include "BoundedLines.h"
 #include "Export.h"
+#include "NodeOpen.h"
 
-#include <device/Path.h>
 #include <device/Shell.h>
 
 #include <ctype.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -62,8 +64,9 @@ void fp_read_latter(char* out, FILE* stream) {
   if (!out || !stream) return;
   char line[512];
   size_t used = 0;
-  if (fgets(line, sizeof line, stream)) {
-    while (fgets(line, sizeof line, stream)) {
+  BoundedLines lines(stream);
+  if (lines.Next(line, sizeof line)) {
+    while (lines.Next(line, sizeof line)) {
       const char* p = line;
       while (*p && isspace(static_cast<unsigned char>(*p))) ++p;
       while (*p && !isspace(static_cast<unsigned char>(*p))) ++p;
@@ -85,7 +88,9 @@ namespace {
 
 int ReadList(const char* command, const char* file, char* out) {
   Run(command);
-  FILE* f = device::Fopen(file, "r+");
+  // Neither the open nor a read may wait: the tool's output may be
+  // anything, a FIFO too.
+  FILE* f = FopenNoWait(file, O_RDWR, "r+");
   if (!f) {
     puts("open file error");
     return -1;

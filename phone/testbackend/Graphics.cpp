@@ -91,8 +91,12 @@ int GetFramebuffer() {
   if (g_vi.bits_per_pixel != 16) return Refuse(fd, "framebuffer does not take 16-bit pixels\n");
   const uint64_t stride = fi.line_length / 2;
   if (g_vi.xres > stride) return Refuse(fd, "framebuffer lines are narrower than the screen\n");
-  const uint64_t pageBytes = stride * g_vi.yres * sizeof(uint16_t);
-  if (fi.smem_len == 0 || graphics::kPages * pageBytes > fi.smem_len) {
+  // No product here may wrap: a driver's figures can make a page so large
+  // that three of them wrap to a size the memory would hold.
+  uint64_t pageBytes = 0;
+  if (fi.smem_len == 0 || __builtin_mul_overflow(stride, uint64_t{g_vi.yres}, &pageBytes) ||
+      __builtin_mul_overflow(pageBytes, uint64_t{sizeof(uint16_t)}, &pageBytes) ||
+      pageBytes > fi.smem_len / graphics::kPages) {
     return Refuse(fd, "framebuffer memory cannot hold three pages\n");
   }
   void* map = mmap(nullptr, fi.smem_len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

@@ -3,8 +3,8 @@
 // at it once a second for five seconds and stops the reader through the
 // call's own stop pipe before it returns.
 #include "Export.h"
+#include "NodeOpen.h"
 
-#include <device/Path.h>
 #include <device/Pipe.h>
 #include <device/Poll.h>
 #include <device/Sleep.h>
@@ -26,9 +26,10 @@ constexpr char kHeadsetDevice[] = "/dev/input/event6";
 void Store(int* result, int value) { __atomic_store_n(result, value, __ATOMIC_SEQ_CST); }
 int Load(const int* result) { return __atomic_load_n(result, __ATOMIC_SEQ_CST); }
 
-// The reader's device, or -1 once the reader has stored its failure.
+// The reader's device, or -1 once the reader has stored its failure. The
+// open itself cannot wait: only the waits below watch the stop pipe.
 int OpenDevice(const char* path, int* result) {
-  int fd = device::Open(path, O_RDONLY);
+  int fd = OpenDeviceNoWait(path, O_RDONLY);
   if (fd < 0) Store(result, 0);
   return fd;
 }

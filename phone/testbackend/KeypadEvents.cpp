@@ -1,6 +1,7 @@
 // The keypad polling layer: opens the input devices whose name marks them
 // as the phone's keypad or handset keys and reads events from them.
 #include "Export.h"
+#include "NodeOpen.h"
 
 #include <device/Path.h>
 
@@ -22,7 +23,7 @@ FT_EXPORT int ev_init(void) {
     char path[64];
     snprintf(path, sizeof path, "/sys/class/input/input%d/name", i);
     puts(path);
-    int fd = device::Open(path, O_RDONLY);
+    int fd = OpenNoWait(path, O_RDONLY);
     if (fd < 0) {
       printf("open %s file failed!\n", path);
       continue;

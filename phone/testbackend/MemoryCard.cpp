@@ -1,7 +1,9 @@
 // Memory card: presence and size from the partition table, and a write
 // test on the mounted card.
 #include "BackendLog.h"
+#include "BoundedLines.h"
 #include "Export.h"
+#include "NodeOpen.h"
 
 #include <device/Path.h>
 #include <device/Shell.h>
@@ -21,7 +23,7 @@ constexpr int kStatusOut = 512;
 
 // The table is only read: it is opened for reading alone.
 FILE* OpenPartitions() {
-  FILE* f = device::Fopen(kPartitions, "r");
+  FILE* f = FopenNoWait(kPartitions, O_RDONLY, "r");
   if (!f) {
     int err = errno;
     puts("open file partitions error!");
@@ -53,7 +55,8 @@ FT_EXPORT int ft_cit_sd_get_status(char* out) {
   if (!f) return -1;
   char line[kLineMax];
   int number = 0;
-  while (fgets(line, sizeof line, f)) {
+  BoundedLines lines(f);
+  while (lines.Next(line, sizeof line)) {
     ++number;
     const char* size = CardLineSize(line);
     if (!size) continue;
@@ -77,7 +80,8 @@ FT_EXPORT int ft_cit_mmc_detect(void) {
   char line[kLineMax];
   int number = 0;
   int result = 0;
-  while (fgets(line, sizeof line, f)) {
+  BoundedLines lines(f);
+  while (lines.Next(line, sizeof line)) {
     ++number;
     result = -1;
     if (CardLineSize(line)) {

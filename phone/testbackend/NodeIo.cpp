@@ -1,8 +1,7 @@
 #include "NodeIo.h"
 
 #include "BackendLog.h"
-
-#include <device/Path.h>
+#include "NodeOpen.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -15,7 +14,7 @@ constexpr int kReadMax = 128;
 }
 
 extern "C" int ft_read_node(const char* path, char* buffer) {
-  int fd = device::Open(path, O_RDONLY);
+  int fd = OpenNoWait(path, O_RDONLY);
   if (fd < 0) {
     int err = errno;
     printf("%s, open to read faild! Errno = %d\n", path, err);
@@ -35,12 +34,18 @@ extern "C" int ft_read_node(const char* path, char* buffer) {
 
 extern "C" int ft_write_node(const char* path, const char* text) {
   // Nodes are never created or truncated: a missing node is a failure.
-  int fd = device::Open(path, O_WRONLY);
+  int fd = OpenNoWait(path, O_WRONLY);
   if (fd < 0) {
     int err = errno;
     printf("%s, open to write failed! Errno = %d\n", path, err);
     return -1;
   }
+  const int result = WriteNodeText(fd, path, text);
+  close(fd);
+  return result;
+}
+
+int WriteNodeText(int fd, const char* path, const char* text) {
   printf("ft write: %s\n", text);
   size_t len = strlen(text);
   ssize_t n = write(fd, text, len);
@@ -48,15 +53,13 @@ extern "C" int ft_write_node(const char* path, const char* text) {
     int err = errno;
     printf("%s, write failed! Errno = %d\n", path, err);
     printf("write %d byte\n", static_cast<int>(n));
-    close(fd);
     return -1;
   }
-  close(fd);
   return 0;
 }
 
 extern "C" int ft_write_node_int(const char* path, int value) {
-  int fd = device::Open(path, O_WRONLY);
+  int fd = OpenNoWait(path, O_WRONLY);
   if (fd < 0) {
     int err = errno;
     printf("%s, open to write failed! Errno = %d\n", path, err);

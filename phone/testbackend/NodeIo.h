@@ -15,3 +15,7 @@ int ft_write_node(const char* path, const char* text);
 int ft_write_node_int(const char* path, int value);
 
 }  // extern "C"
+
+// ft_write_node's write, lines and result for a node the caller has open
+// on fd (path names it in the lines); fd stays open.
+int WriteNodeText(int fd, const char* path, const char* text);

@@ -31,13 +31,13 @@ FT_EXPORT int ft_cit_recover(void) {
   // Emptied on open, so that no older command outlives this one; readable
   // and writable by the owner alone (recovery runs as root), also when the
   // rm above failed and an older file kept its mode; a link in its place
-  // is not followed.
+  // is not followed. The command goes through this very descriptor: a
+  // second open by name would follow a link put there in between.
   int fd = device::Open(kCommand, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
-  const int modeSet = fchmod(fd, 0600);
+  const bool written = fchmod(fd, 0600) == 0 && WriteNodeText(fd, kCommand, "--format_all\n") == 0;
   close(fd);
-  if (modeSet != 0) return -1;
-  if (ft_write_node(kCommand, "--format_all\n") != 0) return -1;
+  if (!written) return -1;
   device::Sync();
   return device::Shell("reboot recovery");
 }

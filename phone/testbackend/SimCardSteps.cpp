@@ -58,20 +58,27 @@ class AtChannel {
   bool NotAnsweredYet() const {
     return fd_ >= 0 && (readErrno_ == EAGAIN || readErrno_ == EWOULDBLOCK || readErrno_ == EINTR);
   }
+  // True when a signal cut the last read short.
+  bool ReadCutBySignal() const { return readErrno_ == EINTR; }
+
+  enum class Wait { kReadable, kSignal, kOver };
   // Waits until the channel is readable within what is left of the step's
-  // time; false once that is spent, and at once without a channel.
-  bool WaitReadable() {
-    if (fd_ < 0 || spent_) return false;
+  // time: kOver once that is spent (and at once without a channel),
+  // kSignal when a signal cut the wait short.
+  Wait WaitForReply() {
+    if (fd_ < 0 || spent_) return Wait::kOver;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       spent_ = true;
-      return false;
+      return Wait::kOver;
     }
     pollfd p = {fd_, POLLIN, 0};
     const int n = device::Poll(&p, 1, static_cast<int>(left.count()));
     if (n == 0) spent_ = true;
-    return n > 0 || (n < 0 && errno == EINTR);
+    if (n < 0 && errno == EINTR) return Wait::kSignal;
+    return n > 0 ? Wait::kReadable : Wait::kOver;
   }
+  bool WaitReadable() { return WaitForReply() != Wait::kOver; }
   // Reads until a read gives something other than "no answer yet"; -1
   // when the modem did not answer in time.
   int ReadAnswer() {
@@ -138,10 +145,12 @@ FT_EXPORT int ft_cit_cardslot_exchange_off(void) {
   for (int i = 0; i < 30; ++i) FtLogError("yyyyy read imei returnvalue %c\n", channel.Buffer()[i]);
   if (n != -1) return 1;
   // Six more reads, each once the reply is there or the step's time is
-  // spent; here only a non-empty read is an answer.
+  // spent; here only a non-empty read is an answer. A wait or a read that
+  // a signal cut short is no retry: it is made again.
   for (int returnCode = -1;;) {
-    channel.WaitReadable();
+    if (channel.WaitForReply() == AtChannel::Wait::kSignal) continue;
     n = channel.ReadOnce();
+    if (n < 0 && channel.ReadCutBySignal()) continue;
     FtLogError("yyyyy AT+CPIN? ret1=%d\n", n);
     if (n >= 1) return 1;
     FtLogError("yyyyy returnCode=%d\n", returnCode);

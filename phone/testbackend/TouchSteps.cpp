@@ -4,6 +4,7 @@
 #include "BackendLog.h"
 #include "Export.h"
 #include "NodeIo.h"
+#include "NodeOpen.h"
 
 #include <device/Path.h>
 #include <device/Shell.h>
@@ -38,7 +39,7 @@ FT_EXPORT int evt_close(void) {
 
 FT_EXPORT int evt_open(void) {
   evt_close();
-  g_touchFd = device::Open(kTouchEvents, O_RDONLY);
+  g_touchFd = OpenDeviceNoWait(kTouchEvents, O_RDONLY);
   return g_touchFd >= 0 ? 1 : -1;
 }
 
@@ -79,7 +80,7 @@ FT_EXPORT int touched_ps_test(void) {
 
 FT_EXPORT int touch_matrix_test(void) {
   puts("touch_matrix_test");
-  int fd = device::Open(kDiagRelative, O_RDONLY);
+  int fd = OpenNoWait(kDiagRelative, O_RDONLY);
   if (fd < 0) {
     printf("%s, open to read faild!\n", kDiagRelative);
     return -1;
@@ -96,7 +97,7 @@ FT_EXPORT int touch_matrix_test(void) {
 }
 
 FT_EXPORT int get_touchScreen_data(char* buffer) {
-  int fd = device::Open(kDiag, O_RDONLY);
+  int fd = OpenNoWait(kDiag, O_RDONLY);
   if (fd < 0) {
     FtLogError("open file fail!");
     return 0;

@@ -4,8 +4,8 @@
 #include "Export.h"
 #include "LedNodes.h"
 #include "NodeIo.h"
+#include "NodeOpen.h"
 
-#include <device/Path.h>
 #include <hardware_legacy/vibrator.h>
 
 #include <fcntl.h>
@@ -25,7 +25,7 @@ FT_EXPORT int ft_cit_vibration_stop(void) { return vibrator_off(); }
 FT_EXPORT int ft_set_vibrator_level(int level) { return ft_write_node_int(kVibratorLevel, level); }
 
 FT_EXPORT int ft_cit_disable_charge(int on) {
-  int fd = device::Open(kChargeSwitcher, O_WRONLY);
+  int fd = OpenNoWait(kChargeSwitcher, O_WRONLY);
   if (fd < 0) {
     FtLogError("Could not open '%s'", kChargeSwitcher);
     return -1;

@@ -288,6 +288,10 @@ TEST_F(Display, SetUpFailuresLeaveTheScreenClosed) {
        "failed to get fb0 info: Invalid argument\n"},
       {"memory for two pages", [&] { screen.smemLen = 2 * 240; MakeFramebuffer(); },
        "framebuffer memory cannot hold three pages\n"},
+      // A page of 6148914691236521184 bytes: three of them wrap to 11936,
+      // which the memory would hold.
+      {"pages whose size wraps", [&] { screen = {8, 4294760058u, 1431724848u, 12288}; MakeFramebuffer(); },
+       "framebuffer memory cannot hold three pages\n"},
       // 100 visible pixels on lines of 64, in memory of exactly three pages.
       {"screen wider than a line", [&] { screen = {100, 32, 128, 3 * 64 * 32 * 2}; MakeFramebuffer(); },
        "framebuffer lines are narrower than the screen\n"},

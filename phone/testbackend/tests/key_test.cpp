@@ -7,8 +7,12 @@
 #include <device/Poll.h>
 #include <device/Thread.h>
 #include <errno.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -34,6 +38,13 @@ bool WaitWritten(const int* result) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// True while the thread is in a read call.
+bool InRead(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return in >> number && number == SYS_read;
 }
 
 int OpenDescriptors() {
@@ -219,6 +230,44 @@ TEST_F(Keys, ReaderBodiesRunOnTheCallersThread) {
   EXPECT_EQ(result, 139);
   ft_cit_headset_key_thread(&result);
   EXPECT_EQ(result, 164);
+}
+
+// Only the device's open is made not to wait: the reader bodies, which
+// have no stop pipe, still wait in their reads for events still to come.
+TEST_F(Keys, ReaderBodiesWaitForEventsToCome) {
+  struct BodyCase {
+    const char* device;
+    void (*body)(int*);
+    std::vector<Ev> events;
+    int value;
+  };
+  const BodyCase cases[] = {
+      {kKeys, ft_cit_key_thread, {{139, 1}, {0, 0}, {139, 0}}, 139},
+      {kHeadset, ft_cit_headset_key_thread, {{164, 1}}, 164},
+  };
+  for (const auto& c : cases) {
+    EventFifo fifo(root, c.device);
+    ASSERT_TRUE(fifo.Ok());
+    result = -1;
+    std::atomic<pid_t> readerTid{0};
+    std::string out;
+    std::thread reader([&] {
+      readerTid = static_cast<pid_t>(syscall(SYS_gettid));
+      out = StdoutOf([&] { c.body(&result); });
+    });
+    // Until the reader waits in a read, or gave up without one.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool waiting = false;
+    while (!waiting && Load(&result) == -1 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      waiting = readerTid != 0 && InRead(readerTid);
+    }
+    EXPECT_TRUE(waiting) << c.device;
+    fifo.Send(c.events);
+    reader.join();
+    EXPECT_EQ(result, c.value) << c.device << ": " << out;
+    EXPECT_EQ(fifo.OpenCount(), 1) << c.device;
+  }
 }
 
 TEST_F(Keys, NoStopPipeOrReaderThreadGivesMinusOneAtOnce) {

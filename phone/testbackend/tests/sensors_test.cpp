@@ -4,6 +4,7 @@
 #include <linux/rtc.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -40,7 +41,22 @@ int OpenDescriptors() {
   return n;
 }
 
+// What another program may do just after the recovery step has opened the
+// command file and set its mode; run once by the test's own fchmod, which
+// stands in for that moment.
+std::function<void()> g_afterModeSet;
+
 }  // namespace
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+  const int result = static_cast<int>(syscall(SYS_fchmod, fd, mode));
+  if (g_afterModeSet) {
+    auto effect = std::move(g_afterModeSet);
+    g_afterModeSet = nullptr;
+    effect();
+  }
+  return result;
+}
 
 TEST_F(Steps, ReadersGiveTheRawBytesAndTheirCount) {
   const ReaderCase cases[] = {
@@ -378,4 +394,25 @@ TEST_F(Steps, RecoveryWritesTheWipeCommandAndRestarts) {
   trace.Clear();
   EXPECT_EQ(ft_cit_recover(), -1);
   EXPECT_EQ(trace.Commands().size(), 2u);
+}
+
+// A link put in the command file's place once the step has opened it is
+// not written through: the command goes into the file the step opened.
+TEST_F(Steps, RecoveryWritesThroughTheFileItOpened) {
+  root.MakeNode("/cache/recovery/command");
+  root.MakeNode("/data/elsewhere", "keep");
+  bool planted = false;
+  g_afterModeSet = [&] {
+    std::remove(root.At("/cache/recovery/command").c_str());
+    root.Symlink("/cache/recovery/command", root.At("/data/elsewhere"));
+    planted = true;
+  };
+  trace.SetShellStatus("reboot recovery", 7);
+  std::string out = StdoutOf([&] { EXPECT_EQ(ft_cit_recover(), 7); });
+  EXPECT_TRUE(planted);
+  EXPECT_EQ(root.Read("/data/elsewhere"), "keep");
+  EXPECT_EQ(out, "ft write: --format_all\n\n");
+  std::vector<std::string> want = {"shell: rm /cache/recovery/command", "shell: mkdir /cache/recovery", "sync",
+                                   "shell: reboot recovery"};
+  EXPECT_EQ(trace.Events(), want);
 }

@@ -120,6 +120,27 @@ TEST_F(Sim, CardSlotOffTakesALateAnswer) {
   EXPECT_EQ(modem.OpenByOthers(), 0);
 }
 
+// Waits that signals cut short are made again, not counted: the modem
+// that answers after eight of them is still heard.
+TEST_F(Sim, SignalsAreNoCardSlotRetries) {
+  int waits = 0;
+  device::SetPollHandler([&](pollfd* p, nfds_t n, int timeout) {
+    if (waits++ < 8) {
+      errno = EINTR;
+      return -1;
+    }
+    if (waits == 9) modem.Answer("\r\nOK\r\n");
+    return poll(p, n, timeout);
+  });
+  EXPECT_EQ(ft_cit_cardslot_exchange_off(), 1);
+  EXPECT_EQ(modem.Received(strlen(kSgmr)), kSgmr);
+  auto texts = log.Texts();
+  ASSERT_EQ(texts.size(), 32u);
+  EXPECT_EQ(texts[0], "yyyyy at+sgmr ret=-1");
+  EXPECT_EQ(texts.back(), "yyyyy AT+CPIN? ret1=6\n");
+  EXPECT_EQ(modem.OpenByOthers(), 0);
+}
+
 TEST_F(Sim, NoChannelOrNoAnswerFailsThePresenceTest) {
   WaitsRunOut();
   EXPECT_EQ(ft_cit_sprsimcard_detect(), -1);  // the modem stays silent
