@@ -17,4 +17,5 @@ endif()
 if(WIN32)
   # Static runtime: no MinGW DLLs beside an exe.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  include(${CMAKE_CURRENT_LIST_DIR}/XpTickCount.cmake)
 endif()

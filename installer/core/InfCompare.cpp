@@ -9,7 +9,7 @@ InfVersionInfo ReadInfVersion(Platform& platform, const CString& path) {
   if (!theInfFile.Open(platform, path)) return info;
   InfFileCloser closer;
   info.opened = true;
-  ReadVersionSection(info.signature, info.number);  // no [Version]: empty signature, lowest version
+  info.hasVersionSection = ReadVersionSection(info.signature, info.number) == 1;
   return info;
 }
 
@@ -33,7 +33,10 @@ int CompareWithInstalled(Platform& platform, const CString& packageInf, const CS
     InfVersionInfo fresh;
     const InfVersionInfo& other = index ? index->Get(platform, i) : (fresh = ReadInfVersion(platform, installed[i]));
     if (!other.opened) return kInfOpenFailed;
-    if (EqualsNoCaseAscii(other.signature, package.signature)) {
+    // Without a [Version] section an INF has no signature to match: a
+    // package without one is never taken as installed.
+    const bool bothHaveOne = package.hasVersionSection && other.hasVersionSection;
+    if (bothHaveOne && EqualsNoCaseAscii(other.signature, package.signature)) {
       match = true;
       if (CompareDriverVersions(other.number, package.number) >= 0) sameOrNewer = true;
     }

@@ -18,6 +18,7 @@ enum : int {
 
 struct InfVersionInfo {
   bool opened = false;
+  bool hasVersionSection = false;  // without one an INF matches no other
   VersionSignature signature;
   DriverVersionNumber number;
 };

@@ -12,7 +12,7 @@ int FindInfFiles(Platform& platform, const CString& folder, const CString& filte
   std::vector<FolderEntry> entries;
   if (!MakeSearchPattern(folder, pattern) || !platform.ListFolder(pattern, entries)) return 0;
   for (const FolderEntry& e : entries) {
-    if (e.isFolder || !EndsWith(e.name, L"inf")) continue;
+    if (e.isFolder || !EndsWithNoCaseAscii(e.name, L"inf")) continue;  // Windows names: case aside
     if (!filter.empty() && !Contains(e.name, filter)) continue;
     list.push_back(folder + e.name);
   }

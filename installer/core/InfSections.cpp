@@ -5,16 +5,20 @@
 namespace penwick {
 namespace {
 
+// A line's text for the readers: its comment removed, trimmed.
+CString InfLineText(const CString& raw) { return Trim(StripComment(raw)); }
+
 // Hands every line of the section behind the current position to `onLine`,
-// trimmed; blank and comment lines are skipped, and a line holding '[' or
-// the end of the file ends the section.
+// without its comment and trimmed; blank and comment lines are skipped, and
+// a line that starts with '[' (the next header) or the end of the file ends
+// the section. A '[' inside a value does not.
 template <class OnLine>
 void ForEachSectionLine(OnLine onLine) {
   CString raw;
   while (theInfFile.ReadString(raw)) {
-    const CString line = Trim(raw);
-    if (line.empty() || line[0] == L';') continue;
-    if (Contains(line, L"[")) return;
+    const CString line = InfLineText(raw);
+    if (line.empty()) continue;
+    if (line[0] == L'[') return;
     onLine(line);
   }
 }
@@ -23,10 +27,10 @@ void ForEachSectionLine(OnLine onLine) {
 
 int SeekSection(const CString& header) {
   theInfFile.SeekToBegin();
-  const CString wanted = ToUpperAscii(header);
   CString line;
   while (theInfFile.ReadString(line)) {
-    if (Contains(ToUpperAscii(line), wanted)) return 1;
+    // The header line itself: a comment or a value that mentions it is none.
+    if (EqualsNoCaseAscii(InfLineText(line), header)) return 1;
   }
   return 0;
 }
@@ -35,16 +39,21 @@ int ReadVersionSection(VersionSignature& signature, DriverVersionNumber& number)
   signature.clear();
   number = DriverVersionNumber();
   if (SeekSection(L"[Version]") == 0) return -6;
-  ForEachSectionLine([&](const CString& trimmed) {
-    const CString line = ToUpperAscii(trimmed);
+  ForEachSectionLine([&](const CString& text) {
+    const CString line = ToUpperAscii(text);
     const size_t eq = line.find(L'=');
     if (eq == CString::npos) return;
-    if (Contains(line, L"CLASS") || Contains(line, L"PROVIDER") || Contains(line, L"CLASSGUID") ||
-        Contains(line, L"CATALOGFILE")) {
-      signature += Trim(line.substr(eq + 1));
-    } else if (Contains(line, L"DRIVERVER")) {
-      const size_t comma = line.find(L',');
-      number = ParseDriverVersion(Trim(comma == CString::npos ? line : line.substr(comma + 1)));
+    // Lines are told apart by their key alone, so that a word in a value
+    // (or a comment) never moves a line into the signature.
+    const CString key = Trim(line.substr(0, eq));
+    const CString value = Trim(line.substr(eq + 1));
+    if (Contains(key, L"CLASS") || Contains(key, L"PROVIDER") || Contains(key, L"CLASSGUID") ||
+        Contains(key, L"CATALOGFILE")) {
+      signature += value;
+    } else if (Contains(key, L"DRIVERVER")) {
+      // The version follows the date; a date alone gives the lowest version.
+      const size_t comma = value.find(L',');
+      number = comma == CString::npos ? DriverVersionNumber() : ParseDriverVersion(Trim(value.substr(comma + 1)));
     }
   });
   return 1;
@@ -96,7 +105,9 @@ int ReadModelsSection(const CString& value, CStringArray& hardwareIds, TargetBui
   ForEachSectionLine([&](const CString& line) {
     const size_t comma = line.find(L',');
     if (comma == CString::npos) return;
-    hardwareIds.push_back(Trim(line.substr(comma + 1)));
+    // The hardware id is the first field; compatible ids may follow it.
+    const size_t next = line.find(L',', comma + 1);
+    hardwareIds.push_back(Trim(line.substr(comma + 1, next == CString::npos ? CString::npos : next - comma - 1)));
   });
   return 1;
 }

@@ -12,8 +12,8 @@ namespace penwick {
 // and joined in line order.
 using VersionSignature = CString;
 
-// 1 when a line containing `header` (compared upper-cased) was found; the
-// file then stands just behind it. 0 at the end of the file.
+// 1 when a line that is `header` (case aside, trimmed, without its comment)
+// was found; the file then stands just behind it. 0 at the end of the file.
 int SeekSection(const CString& header);
 
 // 1 with the signature and version of the [Version] section; -6 when there

@@ -36,6 +36,19 @@ bool EndsWith(const CString& text, const CString& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool EndsWithNoCaseAscii(const CString& text, const CString& suffix) {
+  return text.size() >= suffix.size() && EqualsNoCaseAscii(text.substr(text.size() - suffix.size()), suffix);
+}
+
+CString StripComment(const CString& line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == L'"') quoted = !quoted;  // "" inside quotes toggles twice
+    if (line[i] == L';' && !quoted) return line.substr(0, i);
+  }
+  return line;
+}
+
 size_t ReadDecimalU32(const CString& text, size_t pos, uint32_t& value) {
   uint64_t v = 0;
   size_t used = 0;

@@ -33,6 +33,13 @@ bool EqualsNoCaseAscii(const CString& a, const CString& b);
 // Ends in `suffix`, exact in case (a shorter text never does).
 bool EndsWith(const CString& text, const CString& suffix);
 
+// Ends in `suffix` when only the case of A-Z differs.
+bool EndsWithNoCaseAscii(const CString& text, const CString& suffix);
+
+// The line without its INF comment: the text before the first ';' that is
+// not inside double quotes.
+CString StripComment(const CString& line);
+
 // Reads leading decimal digits as an unsigned 32-bit number, saturating at
 // 0xFFFFFFFF. Returns the number of digits used (0: none, `value` = 0).
 size_t ReadDecimalU32(const CString& text, size_t pos, uint32_t& value);

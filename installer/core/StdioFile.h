@@ -1,6 +1,8 @@
-// Line reader over one file of the platform: each byte one character, a
-// carriage return before a line feed dropped, lines of any length, a Ctrl-Z
-// (0x1A) the end of the file, as the C run time's text mode reads.
+// Line reader over one file of the platform, as the C run time's text mode
+// reads: a carriage return before a line feed dropped, lines of any length,
+// a Ctrl-Z (0x1A) the end of the file. A file that starts with a UTF-16 LE
+// byte-order mark is read as UTF-16 LE; any other file byte by byte, one
+// byte one character, without a UTF-8 byte-order mark if it has one.
 #pragma once
 
 #include "InfStrings.h"
@@ -38,12 +40,23 @@ class CStdioFile {
   bool ReadString(CString& line);
 
  private:
+  enum class Encoding { Unknown, Bytes, Utf16Le };
+
+  void Restart();
+  // Reads up to `size` bytes; 0 at the end of the file.
+  size_t ReadBytes(unsigned char* to, size_t size);
+  // The encoding from the first bytes; a byte-order mark is dropped.
+  void ReadByteOrderMark();
+  // Decodes the waiting bytes into text_; false when nothing is left.
   bool Fill();
 
   std::unique_ptr<ByteSource> source_;
-  std::vector<unsigned char> buffer_;
+  std::vector<unsigned char> raw_;
+  std::vector<unsigned char> waiting_;  // read, not decoded yet
+  CString text_;                        // decoded, not handed out yet
   size_t pos_ = 0;
-  size_t end_ = 0;
+  Encoding encoding_ = Encoding::Unknown;
+  bool sourceEnded_ = false;
   bool eof_ = false;
 };
 

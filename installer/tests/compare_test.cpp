@@ -59,7 +59,14 @@ TEST(CompareWithInstalled, PackageWithoutVersionSectionAndUnopenablePackage) {
   fake.AddFile("C:\\P\\bare.inf", "[Strings]\nA=B\n");
   fake.AddFile("C:\\Windows\\inf\\oem1.inf", "; nothing here\n");
   const CStringArray installed{L"C:\\Windows\\inf\\oem1.inf"};
-  EXPECT_EQ(CompareWithInstalled(fake, L"C:\\P\\bare.inf", installed), 3);  // both empty, both lowest
+  // Without [Version] on either side nothing is known to be the same package.
+  EXPECT_EQ(CompareWithInstalled(fake, L"C:\\P\\bare.inf", installed), 1);
+  fake.AddFile("C:\\P\\empty.inf", "[Version]\nSignature=\"$Windows NT$\"\n");
+  EXPECT_EQ(CompareWithInstalled(fake, L"C:\\P\\empty.inf", installed), 1);
+  fake.AddFile("C:\\Windows\\inf\\oem2.inf", "[Version]\n");
+  EXPECT_EQ(CompareWithInstalled(fake, L"C:\\P\\empty.inf", {L"C:\\Windows\\inf\\oem2.inf"}), 3);
+  fake.AddUnopenable("C:\\Windows\\inf\\oem9.inf");
+  EXPECT_EQ(CompareWithInstalled(fake, L"C:\\P\\bare.inf", {L"C:\\Windows\\inf\\oem9.inf"}), -5);
   EXPECT_EQ(CompareWithInstalled(fake, L"C:\\P\\missing.inf", installed), -5);
   EXPECT_EQ(CompareWithInstalled(fake, L"C:\\P\\missing.inf", {}), -5);
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks Penwick.exe's PE header and imports: console subsystem, the lowest
 # Windows version of its build, the installation calls bound at load time,
-# DiInstallDriverW only looked up by name, and the manifest resource.
-# Usage: exe_header_test.sh <Penwick.exe> <x64|x86> <objdump>
+# DiInstallDriverW only looked up by name, the manifest resource, and no
+# import that the declared Windows lacks.
+# Usage: exe_header_test.sh <Penwick.exe> <x64|x86> <objdump> <tools/winimports/newer-imports>
 set -euo pipefail
-exe=$1 build=$2 objdump=$3
+exe=$1 build=$2 objdump=$3 newer_imports=$4
 case $build in x64) minor=2 ;; x86) minor=1 ;; *) exit 2 ;; esac
 dump=$("$objdump" -p "$exe")
 fails=0
@@ -28,4 +29,11 @@ for text in 'level="asInvoker"' 'uiAccess="false"' '<dpiAware[^>]*>true</dpiAwar
   if grep -aEq "$text" "$exe"; then echo "ok   manifest holds $text"; else echo "FAIL manifest holds $text"; fails=$((fails + 1)); fi
 done
 if grep -aq 'DiInstallDriverW' "$exe"; then echo "ok   DiInstallDriverW named for the lookup"; else echo "FAIL lookup name"; fails=$((fails + 1)); fi
+if newer=$("$newer_imports" "$objdump" "$exe" "5.$minor"); then
+  echo "ok   no import newer than Windows 5.$minor"
+else
+  echo "FAIL imports newer than Windows 5.$minor:"
+  sed 's/^/       /' <<<"$newer"
+  fails=$((fails + 1))
+fi
 [ $fails -eq 0 ]

@@ -15,7 +15,7 @@ V Narrowed(const CStringArray& list) {
   return out;
 }
 
-TEST(FindInfFiles, NamesEndingInLowerCaseInfOnly) {
+TEST(FindInfFiles, NamesEndingInInfInAnyCase) {
   FakePlatform fake;
   for (const char* name : {"b.inf", "A.INF", "c.Inf", "readme.txt", "noDotinf", "inf", "in", "oem7.inf",
                            "OEM8.inf", "x.inf.bak", "z.inf"})
@@ -25,7 +25,8 @@ TEST(FindInfFiles, NamesEndingInLowerCaseInfOnly) {
 
   CStringArray all{L"C:\\earlier.inf"};
   EXPECT_EQ(FindInfFiles(fake, L"C:\\P\\", L"", all), 1);
-  EXPECT_EQ(Narrowed(all), (V{"C:\\earlier.inf", "C:\\P\\b.inf", "C:\\P\\noDotinf", "C:\\P\\inf",
+  EXPECT_EQ(Narrowed(all), (V{"C:\\earlier.inf", "C:\\P\\b.inf", "C:\\P\\A.INF", "C:\\P\\c.Inf",
+                              "C:\\P\\noDotinf", "C:\\P\\inf",
                               "C:\\P\\oem7.inf", "C:\\P\\OEM8.inf", "C:\\P\\z.inf"}));
 
   CStringArray oem;

@@ -83,6 +83,81 @@ TEST(InstallRun, OnePackageOnBothPaths) {
   }
 }
 
+// The same text as UTF-16 LE with its byte-order mark.
+std::string Utf16(const std::string& text) {
+  std::string out = "\xFF\xFE";
+  for (char c : text) {
+    out.push_back(c);
+    out.push_back('\0');
+  }
+  return out;
+}
+
+// A [Version] section of the test class at `version`, with `extra` lines
+// before the DriverVer line and `after` on the DriverVer line.
+std::string VersionInf(const std::string& version, const std::string& extra = "", const std::string& after = "") {
+  return "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=AndroidUsb\r\n" + extra +
+         "DriverVer=01/01/2020," + version + after + "\r\nCatalogFile=usb.cat\r\n"
+         "[Manufacturer]\r\n%M%=Maker,NTamd64\r\n[Maker.NTamd64]\r\nD=I, USB\\VID_1&PID_1\r\n";
+}
+
+struct FixtureCase {
+  const char* name;
+  std::string packageName;  // in the package folder
+  std::string package;
+  std::string installed;  // oem3.inf; empty for none
+  uint32_t major;
+  int exitCode;
+  V calls;  // after Start()
+};
+
+TEST(InstallRun, OddButRealisticInfs) {
+  const std::string pkg = "C:\\Tools\\\\X64\\usb.inf";
+  const V current{"DiInstallDriver " + pkg, "FreeNewdev"};
+  const V skipped{"FreeNewdev"};
+  const FixtureCase cases[] = {
+      {"UTF-16 package newer than its UTF-16 copy", "usb.inf", Utf16(VersionInf("2.0")), Utf16(VersionInf("1.0")), 6,
+       2, current},
+      {"UTF-16 package older than its UTF-16 copy", "usb.inf", Utf16(VersionInf("1.0")), Utf16(VersionInf("2.0")), 6,
+       3, skipped},
+      {"UTF-16 package, 8-bit copy older", "usb.inf", Utf16(VersionInf("2.0")), VersionInf("1.0"), 6, 2, current},
+      {"UTF-8 package with a byte-order mark", "usb.inf", "\xEF\xBB\xBF" + VersionInf("2.0"), VersionInf("1.0"), 6, 2,
+       current},
+      {"package without [Version] is never the same as an installed one", "usb.inf", "[Strings]\r\nA=B\r\n",
+       "; no sections\r\n", 6, 1, current},
+      {"package with [Version], installed INF without", "usb.inf", "[Version]\r\nSignature=x\r\n",
+       "; no sections\r\n", 6, 1, current},
+      {"comment naming the header", "usb.inf", "; the [Version] section first\r\n" + VersionInf("2.0"),
+       "; the [Version] section first\r\n" + VersionInf("1.0"), 6, 2, current},
+      {"'[' inside a value", "usb.inf", VersionInf("2.0", "Provider=\"Maker [Shenzhen]\"\r\n"),
+       VersionInf("1.0", "Provider=\"Maker [Shenzhen]\"\r\n"), 6, 2, current},
+      {"comment after DriverVer: no forced downgrade", "usb.inf", VersionInf("1.0", "", " ; class driver"),
+       VersionInf("2.0"), 6, 3, skipped},
+      {"comment after DriverVer, older installed", "usb.inf", VersionInf("2.0", "", " ; class driver"),
+       VersionInf("1.0", "", " ; old"), 6, 2, current},
+      {"package named in capitals", "A.INF", VersionInf("1.0"), "", 6, 1,
+       {"DiInstallDriver C:\\Tools\\\\X64\\A.INF", "FreeNewdev"}},
+      {"XP: comment after the hardware id", "usb.inf",
+       "[Version]\r\nClass=AndroidUsb\r\n[Manufacturer]\r\n%M%=Maker,NTamd64 ; models\r\n[Maker.NTamd64]\r\n"
+       "%Dev%=Inst, USB\\VID_18D1&PID_D00D ; ADB interface\r\n"
+       "%Dev2%=Inst, USB\\VID_18D1&PID_D00E&MI_01 , USB\\Class_FF ; with a compatible id\r\n",
+       "", 5, 1,
+       {"SetupCopyOEMInf " + pkg, "UpdateDriver USB\\VID_18D1&PID_D00D " + pkg,
+        "UpdateDriver USB\\VID_18D1&PID_D00E&MI_01 " + pkg}},
+      {"XP: UTF-16 package", "usb.inf", Utf16(VersionInf("2.0")), Utf16(VersionInf("1.0")), 5, 1,
+       {"SetupCopyOEMInf " + pkg, "UpdateDriver USB\\VID_1&PID_1 " + pkg}},
+  };
+  for (const FixtureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.majorVersion = c.major;
+    fake.AddFile("C:\\Tools\\X64\\" + c.packageName, c.package);
+    if (!c.installed.empty()) fake.AddFile(kOem, c.installed);
+    EXPECT_EQ(PenwickMain(fake, TargetBuild::X64), c.exitCode);
+    EXPECT_EQ(fake.log, Concat(Start(c.major > 5), c.calls));
+  }
+}
+
 TEST(InstallRun, EmptyPackageFolderOnBothPaths) {
   for (uint32_t major : {5u, 6u}) {
     FakePlatform fake;

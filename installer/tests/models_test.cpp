@@ -44,7 +44,7 @@ TEST(ManufacturerSection, ValuesByBuild) {
       {"%Maker%=Maker, NTx86, NTamd64", "Maker, NTx86, NTamd64", "Maker"},
       {"%Maker% = Maker", "Maker", "Maker"},
       {"A,B=C", "C", ""},   // ',' before '='
-      {"A= Maker ,NTamd64 ; note", "Maker ,NTamd64 ; note", "Maker"},
+      {"A= Maker ,NTamd64 ; note", "Maker ,NTamd64", "Maker"},  // the comment is no decoration
       {"A=", "", ""},
   };
   for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST(ModelsSection, HeaderByBuild) {
 
 TEST(ModelsSection, HardwareIdsPerBuildFromOneInf) {
   EXPECT_EQ(HardwareIds(kMakerInf, TargetBuild::X64),
-            (V{"USB\\VID_1234&PID_5678&MI_01", "USB\\VID_1234&PID_0002 , USB\\Compat_01"}));
+            (V{"USB\\VID_1234&PID_5678&MI_01", "USB\\VID_1234&PID_0002"}));  // no compatible id
   EXPECT_EQ(HardwareIds(kMakerInf, TargetBuild::X86), (V{"USB\\VID_0001&PID_0001"}));
 }
 

@@ -60,9 +60,57 @@ TEST(InfText, LinesDropOnlyTheCarriageReturnBeforeALineFeed) {
   EXPECT_EQ(ReadAll("a\r\n\r\nb\r\n"), (V{L"a", L"", L"b"}));
   EXPECT_EQ(ReadAll("\n\n"), (V{L"", L""}));
   EXPECT_EQ(ReadAll("a\rb\r\r\nc\r"), (V{L"a\rb\r", L"c\r"}));
-  // One byte, one character: no byte-order mark, no multi-byte decoding.
-  EXPECT_EQ(ReadAll("\xEF\xBB\xBFx\xE9\n"), (V{L"\x00ef\x00bb\x00bfx\x00e9"}));
+  // One byte, one character: no multi-byte decoding; a UTF-8 byte-order mark is dropped.
+  EXPECT_EQ(ReadAll("\xEF\xBB\xBFx\xE9\n"), (V{L"x\x00e9"}));
+  EXPECT_EQ(ReadAll("x\xEF\xBB\xBF\n"), (V{L"x\x00ef\x00bb\x00bf"}));
+  EXPECT_EQ(ReadAll("\xEF\xBB"), (V{L"\x00ef\x00bb"}));
   EXPECT_EQ(ReadAll(std::string("a\0b\n", 4)), (V{CString(L"a\0b", 3)}));
+}
+
+// The text as UTF-16 LE units after the byte-order mark FF FE.
+std::string Utf16(const std::wstring& text) {
+  std::string out = "\xFF\xFE";
+  for (wchar_t c : text) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>((c >> 8) & 0xFF));
+  }
+  return out;
+}
+
+TEST(InfText, Utf16LeAfterItsByteOrderMark) {
+  using V = std::vector<CString>;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    V lines;
+  } cases[] = {
+      {"lines", Utf16(L"[Version]\r\nClass=A\n\r\nb"), {L"[Version]", L"Class=A", L"", L"b"}},
+      {"mark only", "\xFF\xFE", {}},
+      {"characters beyond 8 bits", Utf16(L"\x00e9\x1234\n"), {L"\x00e9\x1234"}},
+      {"an odd last byte is no character", Utf16(L"a\nb") + "c", {L"a", L"b"}},
+      {"Ctrl-Z ends the file", Utf16(L"a\r\nb\x001A\nc\n"), {L"a", L"b"}},
+      {"0x1A as a high byte does not", Utf16(L"\x1A41\n"), {L"\x1A41"}},
+      {"big-endian mark: bytes", std::string("\xFE\xFF\0a", 4), {CString(L"\x00fe\x00ff\0a", 4)}},
+      {"mark not at the start: bytes", "a\xFF\xFE", {L"a\x00ff\x00fe"}},
+      {"one byte FF: bytes", "\xFF", {L"\x00ff"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAll(c.bytes), c.lines) << c.name;
+  }
+
+  // Across the reader's buffer edges, and again after going back to the start.
+  const std::wstring longLine(20000, L'\x4e2d');
+  FakePlatform fake;
+  fake.AddFile("C:\\f.txt", Utf16(L"first\r\n" + longLine + L"\r\nlast"));
+  CStdioFile f;
+  ASSERT_TRUE(f.Open(fake, L"C:\\f.txt"));
+  for (int pass = 0; pass < 2; ++pass) {
+    V lines;
+    CString line;
+    while (f.ReadString(line)) lines.push_back(line);
+    EXPECT_EQ(lines, (V{L"first", CString(longLine.begin(), longLine.end()), L"last"}));
+    f.SeekToBegin();
+  }
 }
 
 TEST(InfText, CtrlZEndsTheFileAsInTextMode) {

@@ -49,7 +49,7 @@ class TempFolder {
   std::vector<CString> folders_;
 };
 
-TEST(WindowsPlatform, ListsOnlyLowerCaseInfFiles) {
+TEST(WindowsPlatform, ListsInfFilesInAnyCase) {
   TempFolder dir;
   for (const wchar_t* name : {L"a.inf", L"B.INF", L"oem5.inf", L"OEM6.inf", L"tailinf", L"notes.txt"})
     dir.Write(name, "");
@@ -60,7 +60,7 @@ TEST(WindowsPlatform, ListsOnlyLowerCaseInfFiles) {
   std::vector<std::string> names;
   for (const CString& p : all) names.push_back(Narrow(p.substr(dir.path().size())));
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"OEM6.inf", "a.inf", "oem5.inf", "tailinf"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"B.INF", "OEM6.inf", "a.inf", "oem5.inf", "tailinf"}));
 
   CStringArray oem;
   ASSERT_EQ(FindInfFiles(platform, dir.path(), L"oem", oem), 1);

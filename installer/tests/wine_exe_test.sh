@@ -34,7 +34,8 @@ C=$QN_WINEPREFIX/drive_c
 INFDIR=$C/windows/inf
 [ -d "$INFDIR" ] || { echo "FAIL no prefix"; exit 1; }
 
-# inf <class> <version> [no-cat]: a package INF text (CRLF lines).
+# inf <class> <version> [text after the DriverVer value]: a package INF text
+# (CRLF lines).
 inf() {
   {
     echo "; test package"
@@ -43,7 +44,7 @@ inf() {
     echo "Class=PenwickTest$1"
     echo "ClassGuid={4D36E97D-E325-11CE-BFC1-08002BE10318}"
     echo "Provider=%Maker%"
-    echo "DriverVer=06/21/2026,$2"
+    echo "DriverVer=06/21/2026,$2${3:-}"
     echo "CatalogFile=penwick$1.cat"
     echo
     echo "[Manufacturer]"
@@ -73,13 +74,21 @@ scenario() {
   mkdir -p "$dir"
   cp "$exe" "$dir/Penwick.exe"
 }
-package() {  # package <name> <class> <version> [no-cat]
+utf16() {  # the text as UTF-16 LE with its byte-order mark
+  printf '\xff\xfe'
+  iconv -f UTF-8 -t UTF-16LE
+}
+package() {  # package <name> <class> <version> [no-cat|utf16|"; comment"]
   mkdir -p "$dir/$pkgdir"
-  inf "$2" "$3" >"$dir/$pkgdir/$1.inf"
+  case ${4:-} in
+    utf16) inf "$2" "$3" | utf16 >"$dir/$pkgdir/$1.inf" ;;
+    ";"*) inf "$2" "$3" " $4" >"$dir/$pkgdir/$1.inf" ;;
+    *) inf "$2" "$3" >"$dir/$pkgdir/$1.inf" ;;
+  esac
   [ "${4:-}" = no-cat ] || echo catalog >"$dir/$pkgdir/penwick$2.cat"
 }
-installed() {  # installed <name> <class> <version>
-  inf "$2" "$3" >"$INFDIR/$1.inf"
+installed() {  # installed <name> <class> <version> [utf16]
+  if [ "${4:-}" = utf16 ]; then inf "$2" "$3" | utf16 >"$INFDIR/$1.inf"; else inf "$2" "$3" >"$INFDIR/$1.inf"; fi
 }
 run() {  # run [args...]: exit code into rc, standard output into out
   set +e
@@ -138,6 +147,21 @@ installed oem1 B 1.0
 run
 check "not installed" 1 "$rc"
 
+# UTF-16 LE INF files, package newer than its installed copy: 2.
+scenario
+package penwick_usb A 1.3.0 utf16
+installed oem1 A 1.2.10 utf16
+run
+check "UTF-16: installed older" 2 "$rc"
+
+# A comment after the package's DriverVer value, a newer version installed:
+# skipped (3), not forced down over it.
+scenario
+package penwick_usb A 1.0 "; class driver"
+installed oem1 A 2.0
+run
+check "comment after DriverVer: installed newer" 3 "$rc"
+
 # The legacy branch, through the per-program Windows version.
 key='HKCU\Software\Wine\AppDefaults\Penwick.exe'
 "$wine_run" reg add "$key" /v Version /d "$legacy" /f >/dev/null 2>&1
@@ -155,6 +179,21 @@ installed oem1 A 1.0.0.1
 run
 check "legacy: installed newer" 1 "$rc"
 check "legacy: nothing copied" no "$([ -e "$INFDIR/penwick_usb.inf" ] && echo yes || echo no)"
+
+scenario
+package penwick_usb A 1.3.0 utf16
+installed oem1 A 1.2.10 utf16
+run
+check "legacy: UTF-16 installed older" 1 "$rc"
+copied=$(cmp -s "$dir/$pkgdir/penwick_usb.inf" "$INFDIR/penwick_usb.inf" && echo yes || echo no)
+check "legacy: UTF-16 package INF copied into the INF store" yes "$copied"
+
+scenario
+package penwick_usb A 1.0 "; class driver"
+installed oem1 A 2.0
+run
+check "legacy: comment after DriverVer, installed newer" 1 "$rc"
+check "legacy: older package not copied" no "$([ -e "$INFDIR/penwick_usb.inf" ] && echo yes || echo no)"
 
 scenario
 package penwick_usb A 1.0 no-cat

@@ -1,8 +1,9 @@
 // The section readers over one arbitrary INF text, for both builds.
 // Input: one byte (read piece size), then the INF text.
 // Properties:
-// - SeekSection finds a header exactly when a line of the text holds it,
-//   case aside (lines as the C run time's text mode gives them);
+// - SeekSection finds a header exactly when a line of the text is it, case
+//   aside, trimmed and without its comment (lines as the C run time's text
+//   mode gives them, UTF-16 LE after its byte-order mark);
 // - the readers may run in any order, and nothing depends on how the file's
 //   reads are cut: both orders, and one-byte reads, give the same results;
 // - the results keep their rules: a signature holds no lower-case letter; no
@@ -68,20 +69,34 @@ bool Same(const Results& a, const Results& b) {
   return true;
 }
 
+// The characters of the file: UTF-16 LE units after FF FE (an odd last byte
+// dropped), else one per byte, without a UTF-8 byte-order mark.
+CString Decode(const std::string& bytes) {
+  CString out;
+  if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) {
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    return out;
+  }
+  const size_t skip = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  return Widen(bytes.substr(skip));
+}
+
 // The lines of the text: split at line feeds, the carriage return before one
 // dropped, no line after a final line feed.
-std::vector<CString> Lines(const std::string& text) {
+std::vector<CString> Lines(const CString& text) {
   std::vector<CString> lines;
   size_t start = 0;
   while (start < text.size()) {
-    const size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) {
-      lines.push_back(Widen(text.substr(start)));
+    const size_t nl = text.find(L'\n', start);
+    if (nl == CString::npos) {
+      lines.push_back(text.substr(start));
       break;
     }
-    std::string line = text.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(Widen(line));
+    CString line = text.substr(start, nl - start);
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    lines.push_back(line);
     start = nl + 1;
   }
   return lines;
@@ -101,8 +116,8 @@ void CheckSeek(const std::string& text, const std::vector<CString>& lines, const
   FUZZ_CHECK(theInfFile.Open(fake, Widen(kPath)), "the INF opens");
   InfFileCloser closer;
   bool held = false;
-  for (const CString& l : lines) held = held || Contains(ToUpperAscii(l), ToUpperAscii(header));
-  FUZZ_CHECK(SeekSection(header) == (held ? 1 : 0), "a header is found exactly when a line holds it");
+  for (const CString& l : lines) held = held || EqualsNoCaseAscii(Trim(StripComment(l)), header);
+  FUZZ_CHECK(SeekSection(header) == (held ? 1 : 0), "a header is found exactly when a line is it");
 }
 
 }  // namespace
@@ -126,8 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Lines as text mode reads them. Values are pieces of them however far the
   // reading goes; where a header is found is compared only for texts without
   // the end-of-file byte, which may end the reading early.
-  const std::vector<CString> lines = Lines(text);
-  if (text.find('\x1a') == std::string::npos) {
+  const CString decoded = Decode(text);
+  const std::vector<CString> lines = Lines(decoded);
+  if (decoded.find(L'\x1a') == CString::npos) {
     CheckSeek(text, lines, L"[Version]");
     CheckSeek(text, lines, L"[Manufacturer]");
     for (const CString& v : r.values[0]) CheckSeek(text, lines, ModelsSectionHeader(v, TargetBuild::X64));

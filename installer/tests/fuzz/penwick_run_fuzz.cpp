@@ -7,7 +7,8 @@
 //   packages' comparisons by the rule (-5 when any comparison failed, else
 //   -4 when Windows refused, else 3, 2, 1 as the comparisons say);
 // - only packages compared as missing or older are handed to Windows, each
-//   once; a package whose very text is installed is never handed over;
+//   once; a package whose very text is installed is never handed over, unless
+//   it has no [Version] section;
 // - nothing depends on how the files' reads are cut: one-byte reads give the
 //   same exit code and the same calls;
 // - the INF file is closed after the run; x86 copies the adb files, x64
@@ -65,7 +66,7 @@ Setup Read(const uint8_t* data, size_t size) {
     const std::string n = std::to_string(i);
     switch (kind % 6) {
       case 0:
-      case 1: s.packages.push_back({folder + "p" + n + ".inf", text}); break;
+      case 1: s.packages.push_back({folder + "p" + n + (kind & 8 ? ".INF" : ".inf"), text}); break;
       case 2: s.installed.push_back({"C:\\Windows\\inf\\oem" + n + ".inf", text}); break;
       case 3: s.installed.push_back({"C:\\Windows\\inf\\x" + n + ".inf", text}); break;  // not "oem": not listed
       case 4: s.unopenable.push_back("C:\\Windows\\inf\\oem" + n + ".inf"); break;
@@ -168,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::set<std::string> handedSet(handed.begin(), handed.end());
   FUZZ_CHECK(handedSet.size() == handed.size(), "no package is handed to Windows twice");
   FUZZ_CHECK(handedSet == expected, "exactly the missing and older packages are handed to Windows");
-  if (s.mirror && !s.packages.empty())
+  if (s.mirror && !s.packages.empty() && ReadInfVersion(probe, Widen(AsListed(s.packages[0].first))).hasVersionSection)
     FUZZ_CHECK(!handedSet.count(AsListed(s.packages[0].first)), "a package whose text is installed is not handed over");
 
   const bool refused = s.refuseFirst && !s.packages.empty() && handedSet.count(AsListed(s.packages[0].first));
