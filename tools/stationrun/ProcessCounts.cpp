@@ -63,8 +63,12 @@ static_assert(sizeof(GdiEntry) == 24, "GDI handle table entry");
 constexpr size_t kGdiEntries = 0x10000;
 constexpr size_t kPebGdiTable = 0xF8;
 
+constexpr uint8_t kTypeDc = 0x01, kTypeRegion = 0x04, kTypeBitmap = 0x05;
+
 // Wine keeps a table per process, so every used entry is the process's.
-bool GdiFromTable(HANDLE process, unsigned long* gdi) {
+// The DCs and, up to their number, the regions and bitmaps they hold are
+// counted apart.
+bool GdiFromTable(HANDLE process, ProcessCounts* out) {
   PROCESS_BASIC_INFORMATION basic = {};
   if (NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0) return false;
   uint64_t table = 0;
@@ -77,10 +81,23 @@ bool GdiFromTable(HANDLE process, unsigned long* gdi) {
   if (!ReadProcessMemory(process, reinterpret_cast<void*>(static_cast<uintptr_t>(table)), entries.data(),
                          entries.size() * sizeof(GdiEntry), &got))
     return false;
-  *gdi = 0;
-  for (const GdiEntry& e : entries)
-    if (e.type) ++*gdi;
-  return *gdi != 0;
+  unsigned long dcs = 0, regions = 0, bitmaps = 0, others = 0;
+  for (const GdiEntry& e : entries) {
+    if (!e.type) continue;
+    if (e.type == kTypeDc) {
+      ++dcs;
+    } else if (e.type == kTypeRegion) {
+      ++regions;
+    } else if (e.type == kTypeBitmap) {
+      ++bitmaps;
+    } else {
+      ++others;
+    }
+  }
+  out->dcs = dcs;
+  out->dcsApart = true;
+  out->gdi = others + (regions > dcs ? regions - dcs : 0) + (bitmaps > dcs ? bitmaps - dcs : 0);
+  return dcs + regions + bitmaps + others != 0;
 }
 
 struct WindowCount {
@@ -125,7 +142,7 @@ bool CountGui(HANDLE process, DWORD pid, ProcessCounts* out) {
   }
   out->user = CountWindows(pid);
   out->userIsWindows = true;
-  return GdiFromTable(process, &out->gdi) && out->user != 0;
+  return GdiFromTable(process, out) && out->user != 0;
 }
 
 }  // namespace

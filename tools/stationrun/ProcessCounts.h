@@ -10,6 +10,11 @@ struct ProcessCounts {
   unsigned long handles = 0;
   unsigned long threads = 0;
   unsigned long gdi = 0;
+  // Device contexts, counted apart where the GDI table is read (Wine): Wine
+  // keeps released DCs, each with a bitmap and a region, for reuse, as many
+  // as were in use at once, so they are left out of `gdi` there.
+  unsigned long dcs = 0;
+  bool dcsApart = false;
   // USER objects where the system counts them per process; else (Wine)
   // the process's windows, the USER objects it makes and could leave.
   unsigned long user = 0;

@@ -12,8 +12,9 @@
 //                           the box open)
 //   stationctl field        prints the text of the scanner field
 //   stationctl counts       prints "handles N threads N gdi N user N" of the
-//                           station ("windows N" instead of "user N" where
-//                           the system does not count USER objects)
+//                           station ("gdi N dcs N" where the DCs are
+//                           counted apart, "windows N" instead of "user N"
+//                           where the system does not count USER objects)
 //   stationctl focus        prints the id of the control that has the
 //                           keyboard focus in the station's window thread
 //                           ("none" when no window of it has the focus)
@@ -136,8 +137,9 @@ int main(int argc, char** argv) {
     GetWindowThreadProcessId(dlg, &pid);
     ProcessCounts c;
     if (!CountProcess(pid, &c)) return 3;
-    std::printf("handles %lu threads %lu gdi %lu %s %lu", c.handles, c.threads, c.gdi,
-                c.userIsWindows ? "windows" : "user", c.user);
+    std::printf("handles %lu threads %lu gdi %lu", c.handles, c.threads, c.gdi);
+    if (c.dcsApart) std::printf(" dcs %lu", c.dcs);
+    std::printf(" %s %lu", c.userIsWindows ? "windows" : "user", c.user);
     std::fflush(stdout);
   } else if (cmd == "close") {
     PostMessageA(dlg, WM_CLOSE, 0, 0);

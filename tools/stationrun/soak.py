@@ -81,9 +81,11 @@ WARM_UP = 0.25         # of the cycles, before the figures are judged
 # Per figure: the least-squares slope per cycle after the warm-up, and the
 # last value less the warm-up's, each at most this. A leak of one handle,
 # thread, GDI or USER object per ten phones (16 per cycle) is above both.
+# Wine keeps released DCs for reuse, as many as were in use at once (a box
+# on every worker: 16 more), so their bounds leave room for that.
 BOUNDS = collections.OrderedDict([
-    ("handles", (0.1, 2)), ("threads", (0.05, 0)), ("gdi", (0.1, 2)), ("user", (0.1, 2)), ("windows", (0.1, 2)),
-    ("memory", (16.0, 1024)),  # KiB of anonymous resident memory
+    ("handles", (0.1, 2)), ("threads", (0.05, 0)), ("gdi", (0.1, 2)), ("dcs", (0.5, 16)), ("user", (0.1, 2)),
+    ("windows", (0.1, 2)), ("memory", (16.0, 1024)),  # KiB of anonymous resident memory
 ])
 UNITS = {"memory": " KiB"}
 
