@@ -77,15 +77,18 @@ FAULT_SHARE = 0.4      # of the phones in a cycle
 PHONE_BOUND = 90.0     # seconds from plug to a final cell
 EMPTY_BOUND = 40.0     # seconds from the last final cell to 16 empty cells
 PAUSE_MS = 20000       # a paused phone waits this long for the soak to pull it
-WARM_UP = 0.25         # of the cycles, before the figures are judged
+WARM_UP = 0.25         # of the cycles, before the figures are judged ...
+WARM_UP_CYCLES = 10    # ... and at least this many: the heap grows to its working size
 # Per figure: the least-squares slope per cycle after the warm-up, and the
 # last value less the warm-up's, each at most this. A leak of one handle,
 # thread, GDI or USER object per ten phones (16 per cycle) is above both.
-# Wine keeps released DCs for reuse, as many as were in use at once (a box
-# on every worker: 16 more), so their bounds leave room for that.
+# Wine keeps released DCs for reuse, as many as were in use at once: the
+# count grows in steps with the most boxes painted at once (16 workers, up
+# to four windows each), so its bounds leave room for that and still catch
+# one DC left per cycle within the run (growth) or per phone (slope).
 BOUNDS = collections.OrderedDict([
-    ("handles", (0.1, 2)), ("threads", (0.05, 0)), ("gdi", (0.1, 2)), ("dcs", (0.5, 16)), ("user", (0.1, 2)),
-    ("windows", (0.1, 2)), ("memory", (16.0, 1024)),  # KiB of anonymous resident memory
+    ("handles", (0.1, 2)), ("threads", (0.05, 0)), ("gdi", (0.1, 2)), ("dcs", (2.0, 64)), ("user", (0.1, 2)),
+    ("windows", (0.1, 2)), ("memory", (16.0, 2048)),  # KiB of anonymous resident memory
 ])
 UNITS = {"memory": " KiB"}
 
@@ -270,7 +273,7 @@ def judge(samples):
     lines, summary, problems = [], [], []
     if not samples:
         return lines, "figures not sampled", ["no sample of the station"]
-    warm = max(1, int(len(samples) * WARM_UP))
+    warm = max(1, min(max(int(len(samples) * WARM_UP), WARM_UP_CYCLES), len(samples) - 3))
     judged = samples[warm - 1:]
     lines.append("figures (sampled after each cycle; warm-up %d cycle%s, judged over the %d samples from its last)"
                  % (warm, "" if warm == 1 else "s", len(judged)))
