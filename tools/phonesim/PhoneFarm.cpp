@@ -50,6 +50,18 @@ bool ParseNumber(const std::string& text, int base, long long* out) {
   *out = v;
   return true;
 }
+// The optional download number at words[at] (from 1; absent: any download).
+bool DownloadIndex(const std::vector<std::string>& words, size_t at, int* out) {
+  long long n = 0;
+  if (words.size() <= at) {
+    *out = 0;
+    return true;
+  }
+  if (!ParseNumber(words[at], 10, &n) || n < 1 || n > 1000000) return false;
+  *out = static_cast<int>(n);
+  return true;
+}
+
 }  // namespace
 
 std::string InterfaceName(uint16_t vid, uint16_t pid, const std::string& serial) {
@@ -185,7 +197,7 @@ std::string PhoneFarm::Execute(const std::string& line) {
   if (cmd == "fault") {
     if (w.size() < 3) return "ERR usage: fault SERIAL KIND ARGS\n";
     const std::string& kind = w[2];
-    long long v = 0;
+    long long v = 0, ms = 0;
     Faults& f = p->faults;
     if (kind == "stall" && w.size() >= 4 && ParseNumber(w[3], 10, &v) && v >= 0) {
       f.stallMs = static_cast<uint32_t>(v);
@@ -198,15 +210,20 @@ std::string PhoneFarm::Execute(const std::string& line) {
       f.garbageOn = w[3];
     } else if (kind == "short" && w.size() >= 4) {
       f.shortOn = w[3];
-    } else if (kind == "disconnect-at" && w.size() >= 4 && ParseNumber(w[3], 10, &v) && v >= 0) {
+    } else if (kind == "disconnect-at" && w.size() >= 4 && w.size() <= 5 && ParseNumber(w[3], 10, &v) && v >= 0 &&
+               DownloadIndex(w, 4, &f.disconnectOn)) {
       f.disconnectAt = v;
+    } else if (kind == "pause-at" && w.size() >= 5 && w.size() <= 6 && ParseNumber(w[3], 10, &v) && v >= 0 &&
+               ParseNumber(w[4], 10, &ms) && ms >= 0 && ms <= 600000 && DownloadIndex(w, 5, &f.pauseOn)) {
+      f.pauseAt = v;
+      f.pauseMs = static_cast<uint32_t>(ms);
     } else if (kind == "endpoints" && w.size() >= 4 && ParseNumber(w[3], 10, &v) && v >= 0 && v < 32) {
       f.endpoints = static_cast<int>(v);
     } else if (kind == "partial" && w.size() >= 4 && ParseNumber(w[3], 10, &v) && v >= 0) {
       f.partialData = v;
     } else {
       return "ERR usage: fault SERIAL stall MS [PREFIX] | fail PREFIX [TEXT] | garbage PREFIX | short PREFIX | "
-             "disconnect-at BYTES | endpoints N | partial BYTES\n";
+             "disconnect-at BYTES [DOWNLOAD] | pause-at BYTES MS [DOWNLOAD] | endpoints N | partial BYTES\n";
     }
     return "OK\n";
   }

@@ -27,6 +27,10 @@ struct Faults {
   std::string garbageOn;
   std::string shortOn;
   int64_t disconnectAt = -1;  // unplug once a download has brought this many bytes
+  int disconnectOn = 0;       // only in this download of a session (from 1); 0: any
+  int64_t pauseAt = -1;       // take no data for pauseMs once a download has brought this many bytes
+  uint32_t pauseMs = 0;
+  int pauseOn = 0;            // only in this download of a session (from 1); 0: any
   int endpoints = -1;         // reported endpoint count in place of the phone's own
   int64_t partialData = -1;   // answers a download with DATA for at most this many bytes
 };

@@ -125,8 +125,12 @@ class BootLoader {
   bool TakeData(uint32_t length) {
     uint32_t left = length;
     while (left > 0) {
+      if (pauseAt_ >= 0 && received_ >= static_cast<uint64_t>(pauseAt_) && !Pause()) return false;
+      size_t most = left;
+      if (pauseAt_ >= 0 && static_cast<uint64_t>(pauseAt_) - received_ < most)
+        most = static_cast<size_t>(static_cast<uint64_t>(pauseAt_) - received_);
       const unsigned char* d = nullptr;
-      const size_t k = reader_.Peek(&d, left);
+      const size_t k = reader_.Peek(&d, most);
       if (k == 0) return false;
       const uint64_t use = k < downloadLeft_ ? k : downloadLeft_;
       if (use) phone_->store.Append(d, use);
@@ -144,6 +148,20 @@ class BootLoader {
       return Reply("OKAY");
     }
     return true;
+  }
+
+  // Takes no data for the fault's time, as a phone that hangs mid-download;
+  // false when it was unplugged meanwhile.
+  bool Pause() {
+    char note[96];
+    std::snprintf(note, sizeof note, "! paused at %llu bytes of download %d",
+                  static_cast<unsigned long long>(received_), downloadIndex_);
+    farm_.Log(phone_, note);
+    pauseAt_ = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pauseMs_);
+    while (std::chrono::steady_clock::now() < until && farm_.IsPlugged(phone_))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return farm_.IsPlugged(phone_);
   }
 
   bool TakeCommand(uint32_t length) {
@@ -196,7 +214,10 @@ class BootLoader {
       if (!Reply(data)) return false;
       downloadLeft_ = size;
       received_ = 0;
-      disconnectAt_ = f.disconnectAt;
+      ++downloadIndex_;
+      disconnectAt_ = f.disconnectOn == 0 || f.disconnectOn == downloadIndex_ ? f.disconnectAt : -1;
+      pauseAt_ = f.pauseOn == 0 || f.pauseOn == downloadIndex_ ? f.pauseAt : -1;
+      pauseMs_ = f.pauseMs;
       if (size == 0) {
         farm_.Count(phone_, &Phone::downloads);
         return Reply("OKAY");
@@ -219,6 +240,9 @@ class BootLoader {
   uint64_t downloadLeft_ = 0;
   uint64_t received_ = 0;
   int64_t disconnectAt_ = -1;
+  int64_t pauseAt_ = -1;
+  uint32_t pauseMs_ = 0;
+  int downloadIndex_ = 0;  // download commands of this session, from 1
 };
 
 }  // namespace

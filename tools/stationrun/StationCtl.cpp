@@ -11,20 +11,23 @@
 //                           presses the button (default OK; none: leaves
 //                           the box open)
 //   stationctl field        prints the text of the scanner field
-//   stationctl counts       prints "handles N threads N" of the station
+//   stationctl counts       prints "handles N threads N gdi N user N" of the
+//                           station ("gdi N dcs N" where the DCs are
+//                           counted apart, "windows N" instead of "user N"
+//                           where the system does not count USER objects)
 //   stationctl focus        prints the id of the control that has the
 //                           keyboard focus in the station's window thread
 //                           ("none" when no window of it has the focus)
-// Exit code 0 when done, 1 when the window was not found in time.
-#include <windows.h>
+// Exit code 0 when done, 1 when the window was not found in time, 3 when
+// the station's process could not be counted.
+#include "ProcessCounts.h"
 
-#include <winternl.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -84,41 +87,6 @@ BOOL CALLBACK FindAbout(HWND w, LPARAM p) {
   return TRUE;
 }
 
-// One system information class, whole; empty on failure.
-std::vector<unsigned char> QuerySystem(SYSTEM_INFORMATION_CLASS what) {
-  std::vector<unsigned char> buffer(1 << 16);
-  for (;;) {
-    ULONG needed = 0;
-    const NTSTATUS status = NtQuerySystemInformation(what, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-    if (status == 0) return buffer;
-    if (status != static_cast<NTSTATUS>(0xC0000004L) || buffer.size() > (64u << 20))  // STATUS_INFO_LENGTH_MISMATCH
-      return {};
-    buffer.resize(buffer.size() * 2 > needed ? buffer.size() * 2 : needed + 4096);
-  }
-}
-
-// The process's open handles (from the system's handle list) and threads
-// (from its process list).
-bool ProcessCounts(DWORD pid, unsigned long* handles, unsigned long* threads) {
-  const std::vector<unsigned char> list = QuerySystem(SystemHandleInformation);
-  if (list.empty()) return false;
-  const auto* info = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(list.data());
-  *handles = 0;
-  for (ULONG i = 0; i < info->Count; ++i)
-    if (info->Handle[i].OwnerPid == pid) ++*handles;
-  const std::vector<unsigned char> procs = QuerySystem(SystemProcessInformation);
-  for (size_t at = 0; !procs.empty();) {
-    const auto* p = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(procs.data() + at);
-    if (reinterpret_cast<uintptr_t>(p->UniqueProcessId) == pid) {
-      *threads = p->NumberOfThreads;
-      return true;
-    }
-    if (!p->NextEntryOffset) break;
-    at += p->NextEntryOffset;
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,9 +135,11 @@ int main(int argc, char** argv) {
   } else if (cmd == "counts") {
     DWORD pid = 0;
     GetWindowThreadProcessId(dlg, &pid);
-    unsigned long handles = 0, threads = 0;
-    if (!ProcessCounts(pid, &handles, &threads)) return 1;
-    std::printf("handles %lu threads %lu", handles, threads);
+    ProcessCounts c;
+    if (!CountProcess(pid, &c)) return 3;
+    std::printf("handles %lu threads %lu gdi %lu", c.handles, c.threads, c.gdi);
+    if (c.dcsApart) std::printf(" dcs %lu", c.dcs);
+    std::printf(" %s %lu", c.userIsWindows ? "windows" : "user", c.user);
     std::fflush(stdout);
   } else if (cmd == "close") {
     PostMessageA(dlg, WM_CLOSE, 0, 0);

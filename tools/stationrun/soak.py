@@ -3,26 +3,36 @@
 simulator and the MES simulator (make soak, scripts/soak).
 
 Each cycle plugs every phone, lets the station flash it and unplugs it once
-its cell is final; some phones carry a fault drawn from the seed (unplug
-mid-download, FAIL on flash, a stall past the read timeout, garbage and
-3-byte replies, a disconnect after N bytes, a wrong endpoint count, an MES
+its cell is final; some phones carry a fault drawn from the seed (unplug or
+a disconnect at a drawn byte of a drawn chunk, FAIL on flash, a stall past
+the read timeout, garbage and 3-byte replies, a wrong endpoint count, an MES
 refusal of START or COMPLETE). Per cycle and in total it reports each
-phone's outcome against the one its fault calls for, the byte-for-byte check
-of every phone that holds the image, the MES requests against the phones,
-hangs (a cell not final within its bound), crashes, and the station's handle
-and thread counts at the start and the end.
+phone's outcome against the one its fault calls for, the reason the station
+gives for every FAIL, the byte-for-byte check of every phone that holds the
+image, the MES requests against the phones and hangs (a cell not final
+within its bound). After every cycle it samples what the station's process
+holds (handles, threads, GDI and USER objects, memory) and at the end
+judges each figure by its trend after a warm-up and by its last value
+against the warm-up's.
+
+An instrument that fails (stationctl, a screenshot, a simulator) ends the
+run with one "SOAK FAILED: ..." line naming the tool, the cycle and the
+totals so far; so does a crash (the station's process ends or no longer
+answers, or the prefix's wineserver is a new one).
 
     soak.py --native BUILD --win64 BUILD --out DIR [--seed N] [--cycles N]
-            [--only-cycle N] [--phones N]
+            [--only-cycle N] [--phones N] [--ctl COMMAND] [--tool-timeout S]
 
 A cycle's plan depends only on the seed and the cycle's number, so
 --only-cycle N with the same seed replays cycle N alone.
 """
 import argparse
+import collections
 import filecmp
 import os
 import random
 import re
+import shlex
 import shutil
 import sys
 import tempfile
@@ -50,12 +60,41 @@ EXPECTED = {
     "refuse-complete": ("FAIL", ["START", "COMPLETE"]),
 }
 FAULTS = [k for k in EXPECTED if k != "none"]
+# The reason the station gives in its debug lines for a FAIL, by the fault
+# command that causes it. The station writes one for a queued command that
+# fails (the engine's error text) and for a failed phone information
+# query; a FAIL of the IMEI query or of an MES request shows its reason in a
+# box, and one of a download or of flash:raw none at all.
+GET_INFO_FAILED = "\\n=============Get Phone info failed==============="
+REASONS = {"garbage erase:all": "unknown status code", "short erase:all": "status malformed (3 bytes)",
+           "garbage oem device-info": GET_INFO_FAILED, "short oem device-info": GET_INFO_FAILED}
+REASON_LINE = re.compile(r'^[0-9a-f]+:warn:debugstr:OutputDebugStringA "(remote: .*|unknown status code|'
+                         r'status malformed \(\d+ bytes\)|%s)"$' % re.escape(GET_INFO_FAILED))
 # Boxes the worker raises for a fault (closed by the soak as the operator).
 BOXES = {"garbage-imei": "Read IMEI Failed...", "short-imei": "Read IMEI Failed...",
          "refuse-start": "Soak refusal START", "refuse-complete": "Soak refusal COMPLETE"}
 FAULT_SHARE = 0.4      # of the phones in a cycle
 PHONE_BOUND = 90.0     # seconds from plug to a final cell
 EMPTY_BOUND = 40.0     # seconds from the last final cell to 16 empty cells
+PAUSE_MS = 20000       # a paused phone waits this long for the soak to pull it
+WARM_UP = 0.25         # of the cycles, before the figures are judged ...
+WARM_UP_CYCLES = 10    # ... and at least this many: the heap grows to its working size
+# Per figure: the least-squares slope per cycle after the warm-up, and the
+# last value less the warm-up's, each at most this. A leak of one handle,
+# thread, GDI or USER object per ten phones (16 per cycle) is above both.
+# Wine keeps released DCs for reuse, as many as were in use at once: the
+# count grows in steps with the most boxes painted at once (16 workers, up
+# to four windows each), so its bounds leave room for that and still catch
+# one DC left per cycle within the run (growth) or per phone (slope).
+BOUNDS = collections.OrderedDict([
+    ("handles", (0.1, 2)), ("threads", (0.05, 0)), ("gdi", (0.1, 2)), ("dcs", (2.0, 64)), ("user", (0.1, 2)),
+    ("windows", (0.1, 2)), ("memory", (16.0, 2048)),  # KiB of anonymous resident memory
+])
+UNITS = {"memory": " KiB"}
+
+
+class Crash(sr.Failure):
+    """The station's process, or the Wine under it, went down."""
 
 
 def parse_size(text):
@@ -67,14 +106,27 @@ def imei_of(cycle, phone):
     return "86%05d%02d000000" % (cycle, phone)
 
 
-def plan_cycle(seed, cycle, phones, chunk):
-    """[(fault, fault commands)] per phone; only the seed and the cycle
-    number decide it."""
+def chunk_sizes(image):
+    """The length of each chunk (header included): one download each."""
+    size, pos, out = os.path.getsize(image), 0, []
+    with open(image, "rb") as f:
+        while pos < size:
+            f.seek(pos + 16)
+            n = 20 + int.from_bytes(f.read(4), "little")
+            out.append(n)
+            pos += n
+    return out
+
+
+def plan_cycle(seed, cycle, phones, sizes):
+    """[(fault, fault commands)] per phone; only the seed, the cycle number
+    and the image's chunks decide it."""
     rng = random.Random("%d/%d" % (seed, cycle))
     out = []
     for _ in range(phones):
         kind = rng.choice(FAULTS) if rng.random() < FAULT_SHARE else "none"
         prefix = rng.choice(["oem device-info", "erase:all", "download:", "flash:raw"])
+        chunk = rng.randint(1, len(sizes))
         cmds = {
             "stall": ["stall %d flash:raw" % rng.randint(1500, 2500)],
             "fail-flash": ["fail flash:raw soak fault"],
@@ -82,8 +134,10 @@ def plan_cycle(seed, cycle, phones, chunk):
             "short": ["short %s" % prefix],
             "garbage-imei": ["garbage getvar:imei"],
             "short-imei": ["short getvar:imei"],
-            "unplug": ["stall 3000 download:"],  # the soak unplugs while it waits
-            "disconnect": ["disconnect-at %d" % rng.randint(1, chunk - 1)],
+            # The soak pulls the phone while it holds the data (0: before
+            # the first byte).
+            "unplug": ["pause-at %d %d %d" % (rng.randint(0, sizes[chunk - 1] - 1), PAUSE_MS, chunk)],
+            "disconnect": ["disconnect-at %d %d" % (rng.randint(1, sizes[chunk - 1] - 1), chunk)],
             "endpoints": ["endpoints %d" % rng.choice([1, 3])],
         }.get(kind, [])
         out.append((kind, cmds))
@@ -92,18 +146,29 @@ def plan_cycle(seed, cycle, phones, chunk):
 
 class Boxes(threading.Thread):
     """Closes every box captioned "Quarnet" with OK, as the operator would,
-    and keeps their texts."""
+    and keeps their texts; a failure of its tool is kept for the soak."""
 
     def __init__(self, args):
         super().__init__(daemon=True)
-        self.args, self.texts, self.lock, self.stop = args, [], threading.Lock(), False
+        self.args, self.texts, self.lock, self.stop, self.error = args, [], threading.Lock(), False, None
 
     def run(self):
         while not self.stop:
-            code, text = sr.ctl(self.args, "box", "1")
+            try:
+                code, text = sr.ctl(self.args, "box", "1")
+            except sr.Failure as e:
+                self.error = e
+                return
             if code == 0:
                 with self.lock:
                     self.texts.append(text)
+            elif code != 1:  # 1: no box in that second
+                self.error = sr.ToolFailure("stationctl box", "failed (exit status %d)" % code)
+                return
+
+    def check(self):
+        if self.error:
+            raise self.error
 
     def take(self):
         with self.lock:
@@ -130,88 +195,220 @@ class Tail:
         return [p.decode(errors="replace") for p in parts]
 
 
-def counts(args):
-    code, text = sr.ctl(args, "counts")
-    m = re.match(r"handles (\d+) threads (\d+)", text)
-    return (int(m.group(1)), int(m.group(2))) if code == 0 and m else None
+class WineServer:
+    """The wineserver of the prefix: the process whose folder is the
+    prefix's server folder (named by the prefix's device and inode)."""
+
+    def __init__(self, prefix):
+        st = os.stat(prefix)
+        self.folder = "server-%x-%x" % (st.st_dev, st.st_ino)
+        self.pid = self.find()
+        if self.pid is None:
+            raise Crash("no wineserver runs for the prefix %s" % prefix)
+
+    def find(self):
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                if not open("/proc/%s/comm" % entry).read().startswith("wineserver"):
+                    continue
+                if os.path.basename(os.readlink("/proc/%s/cwd" % entry)) == self.folder:
+                    return int(entry)
+            except OSError:
+                continue
+        return None
+
+    def check(self):
+        now = self.find()
+        if now != self.pid:
+            raise Crash("the prefix's wineserver (pid %d) is gone%s" % (
+                self.pid, ", a new one runs (pid %d)" % now if now else ""))
 
 
-def run_soak(args, work, procs):
-    store = os.path.join(work, "store")
-    os.makedirs(store)
-    serials = ["SOAK%02d" % (i + 1) for i in range(args.phones)]
-    cycles = [args.only_cycle] if args.only_cycle else list(range(1, args.cycles + 1))
-    chunk = parse_size(args.chunk)
-    plans = {c: plan_cycle(args.seed, c, args.phones, chunk) for c in cycles}
-    rules = ["default date 2026-12-21 08:00:00"]
-    for c, plan in plans.items():
-        for i, (kind, _) in enumerate(plan):
-            if kind == "refuse-start":
-                rules.append("imei:%s/START refuse Soak refusal START" % imei_of(c, i))
-            elif kind == "refuse-complete":
-                rules.append("imei:%s/COMPLETE refuse Soak refusal COMPLETE" % imei_of(c, i))
-    sim = sr.PhoneSim(procs, os.path.join(args.native, "tools/phonesim/phonesim"), work, 0, store)
-    mes = sr.MesSim(procs, work, "\n".join(rules) + "\n")
-    station = sr.Station(args, procs, work, sim, mes.port)
-    chunks = sr.count_chunks(station.image)
-    sw, sh = sr.screen_size()
-    debug = Tail(station.debug)
-    boxes = Boxes(args)
-    sr.wait_until("the station window", 60, lambda: sr.ctl(args, "field")[0] == 0, station)
-    boxes.start()
-    time.sleep(2)
-    start_counts = counts(args)
-    sr.log("soak: seed %d, %d cycles, %d phones, image %d bytes in %d chunks, screen %dx%d; station %s at start"
-           % (args.seed, len(cycles), args.phones, os.path.getsize(station.image), chunks, sw, sh,
-              "handles %d threads %d" % start_counts if start_counts else "counts unknown"))
-
-    total = {"phones": 0, "faults": 0, "wrong": 0, "bytes": 0, "bytes_bad": 0, "mes_bad": 0, "hangs": 0,
-             "stale": 0, "boxes_bad": 0}
-    mes_seen = 0
-    warm_counts = None
+def anonymous_kib(pid):
+    """The process's anonymous resident memory (its heaps), or None."""
     try:
-        for cycle in cycles:
-            plan = plans[cycle]
-            result = run_cycle(args, work, sim, mes, station, debug, boxes, serials, cycle, plan, chunks, sw, sh,
-                               mes_seen)
-            mes_seen = result["mes_seen"]
-            for k in total:
-                total[k] += result.get(k, 0)
-            now_counts = counts(args)
-            if warm_counts is None:
-                warm_counts = now_counts
-            sr.log(result["line"] + ("; station handles %d threads %d" % now_counts if now_counts else ""))
-            for d in result["details"]:
-                sr.log("    " + d)
-    finally:
-        boxes.stop = True
-    time.sleep(3)
-    end_counts = counts(args)
-    crashed = not station.alive()
-    status = None if crashed else station.close()
-    # The first cycle's first MES requests open a few handles once (the
-    # internet session's), kept for the process's life: growth counts from
-    # the end of the first cycle.
-    growth = (end_counts[0] - warm_counts[0], end_counts[1] - warm_counts[1]) \
-        if warm_counts and end_counts else None
-    sr.log("")
-    sr.log("soak totals (seed %d, %d cycles): %d phones, %d with a fault; wrong outcomes %d; byte-for-byte %d ok, "
-           "%d bad; MES mismatches %d; hangs %d; stale FAILs %d; unexpected boxes %d; crashes %d"
-           % (args.seed, len(cycles), total["phones"], total["faults"], total["wrong"], total["bytes"],
-              total["bytes_bad"], total["mes_bad"], total["hangs"], total["stale"], total["boxes_bad"],
-              1 if crashed else 0))
-    sr.log("station handles %s at start, %s after the first cycle, %s at the end; threads %s, %s, %s; "
-           "growth since the first cycle: %s handles, %s threads; exit code %s"
-           % (start_counts and start_counts[0], warm_counts and warm_counts[0], end_counts and end_counts[0],
-              start_counts and start_counts[1], warm_counts and warm_counts[1], end_counts and end_counts[1],
-              growth and growth[0], growth and growth[1], status))
-    bad = (total["wrong"] or total["bytes_bad"] or total["mes_bad"] or total["hangs"] or total["stale"]
-           or total["boxes_bad"] or crashed or status != 0 or growth is None or growth[0] > 0 or growth[1] > 0)
-    sr.log("SOAK %s" % ("FAILED" if bad else "PASSED"))
-    return 1 if bad else 0
+        for line in open("/proc/%d/status" % pid):
+            if line.startswith("RssAnon:"):
+                return int(line.split()[1])
+    except OSError:
+        return None
+    return None
 
 
-def run_cycle(args, work, sim, mes, station, debug, boxes, serials, cycle, plan, chunks, sw, sh, mes_seen):
+def sample(args, linux_pid):
+    """What the station's process holds: {figure: value}."""
+    code, text = sr.ctl(args, "counts")
+    if code == 1:
+        raise Crash("the station no longer answers (stationctl counts found no station window in 30 s)")
+    if code != 0:
+        raise sr.ToolFailure("stationctl counts", "failed (exit status %d)" % code)
+    words = text.split()
+    if len(words) % 2 or not words:
+        raise sr.ToolFailure("stationctl counts", "printed %r" % text)
+    figures = collections.OrderedDict()
+    for name, value in zip(words[::2], words[1::2]):
+        if name not in BOUNDS or not value.isdigit():
+            raise sr.ToolFailure("stationctl counts", "printed %r" % text)
+        figures[name] = int(value)
+    memory = anonymous_kib(linux_pid)
+    if memory is None:
+        raise Crash("the station's process (pid %d) is gone" % linux_pid)
+    figures["memory"] = memory
+    return figures
+
+
+def slope(values):
+    """Least-squares slope per step."""
+    n = len(values)
+    mx, my = (n - 1) / 2.0, sum(values) / float(n)
+    sxx = sum((i - mx) ** 2 for i in range(n))
+    return sum((i - mx) * (v - my) for i, v in enumerate(values)) / sxx
+
+
+def judge(samples):
+    """(lines, one-line summary, problems) for the sampled figures: after
+    the warm-up, the slope and the growth from the warm-up's last sample."""
+    lines, summary, problems = [], [], []
+    if not samples:
+        return lines, "figures not sampled", ["no sample of the station"]
+    warm = max(1, min(max(int(len(samples) * WARM_UP), WARM_UP_CYCLES), len(samples) - 3))
+    judged = samples[warm - 1:]
+    lines.append("figures (sampled after each cycle; warm-up %d cycle%s, judged over the %d samples from its last)"
+                 % (warm, "" if warm == 1 else "s", len(judged)))
+    for name in samples[0]:
+        values = [s[name] for s in samples]
+        unit = UNITS.get(name, "")
+        max_slope, max_growth = BOUNDS[name]
+        growth = values[-1] - values[warm - 1]
+        if len(judged) >= 3:
+            k = slope([s[name] for s in judged])
+            bad = [what for what, over in (("slope", k > max_slope), ("growth", growth > max_growth)) if over]
+            trend = "slope %+.3f/cycle (at most %g), growth %+d (at most %d)%s" % (
+                k, max_slope, growth, max_growth, "  " + " and ".join(bad).upper() + " TOO HIGH" if bad else "  ok")
+            summary.append("%s %d -> %d%s (%+.2f/cycle)" % (name, values[0], values[-1], unit, k))
+            problems += ["%s %s too high" % (name, what) for what in bad]
+        else:
+            trend = "not judged (too few cycles for a trend)"
+            summary.append("%s %d -> %d%s (no trend)" % (name, values[0], values[-1], unit))
+        lines.append("  %-8s first %d, end of warm-up %d, last %d%s; %s" % (
+            name, values[0], values[warm - 1], values[-1], unit, trend))
+    return lines, ", ".join(summary), problems
+
+
+class Soak:
+    def __init__(self, args, work, procs):
+        self.args, self.work, self.procs = args, work, procs
+        self.where = "before the first cycle"  # for a failure's report
+        self.done = 0
+        self.total = collections.OrderedDict((k, 0) for k in (
+            "phones", "faults", "wrong", "bytes", "bytes_bad", "mes_bad", "reasons_bad", "hangs", "stale",
+            "boxes_bad"))
+        self.samples = []
+        self.server = None
+        self.station = None
+
+    def totals_text(self):
+        t = self.total
+        return ("%d cycle%s, %d phones, %d with a fault; wrong outcomes %d; byte-for-byte %d of %d; MES mismatches "
+                "%d; wrong FAIL reasons %d; hangs %d; stale FAILs %d; unexpected boxes %d"
+                % (self.done, "" if self.done == 1 else "s", t["phones"], t["faults"], t["wrong"], t["bytes"],
+                   t["bytes"] + t["bytes_bad"], t["mes_bad"], t["reasons_bad"], t["hangs"], t["stale"],
+                   t["boxes_bad"]))
+
+    def check_alive(self):
+        """A crash, when one is the cause."""
+        if self.server:
+            self.server.check()
+        if self.station and not self.station.alive():
+            raise Crash("the station's process ended (status %s)" % self.station.proc.returncode)
+
+    def failed(self, e):
+        """The one line of a run that ended on a failure."""
+        cause = str(e)
+        try:
+            self.check_alive()
+        except Crash as crash:
+            if str(crash) != cause:
+                e, cause = crash, "%s (seen as: %s)" % (crash, e)
+        kind = "crash: " if isinstance(e, Crash) else ""
+        return "SOAK FAILED: %s%s %s; totals so far: %s" % (kind, cause, self.where, self.totals_text())
+
+    def run(self):
+        args, work = self.args, self.work
+        store = os.path.join(work, "store")
+        os.makedirs(store)
+        serials = ["SOAK%02d" % (i + 1) for i in range(args.phones)]
+        cycles = [args.only_cycle] if args.only_cycle else list(range(1, args.cycles + 1))
+        sizes = chunk_sizes(sr.make_image(args, work))
+        plans = {c: plan_cycle(args.seed, c, args.phones, sizes) for c in cycles}
+        rules = ["default date 2026-12-21 08:00:00"]
+        for c, plan in plans.items():
+            for i, (kind, _) in enumerate(plan):
+                if kind == "refuse-start":
+                    rules.append("imei:%s/START refuse Soak refusal START" % imei_of(c, i))
+                elif kind == "refuse-complete":
+                    rules.append("imei:%s/COMPLETE refuse Soak refusal COMPLETE" % imei_of(c, i))
+        sim = sr.PhoneSim(self.procs, os.path.join(args.native, "tools/phonesim/phonesim"), work, 0, store)
+        mes = sr.MesSim(self.procs, work, "\n".join(rules) + "\n")
+        station = self.station = sr.Station(args, self.procs, work, sim, mes.port)
+        sw, sh = sr.screen_size()
+        debug = Tail(station.debug)
+        boxes = Boxes(args)
+        sr.wait_until("the station window", 60, lambda: sr.ctl(args, "field")[0] == 0, station)
+        if not os.environ.get("QN_WINEPREFIX"):
+            raise sr.Failure("QN_WINEPREFIX is not set (run the soak through scripts/with-xvfb)")
+        self.server = WineServer(os.environ["QN_WINEPREFIX"])
+        linux_pid = station.windows_pid(strict=True)
+        boxes.start()
+        try:
+            sr.log("soak: seed %d, %d cycles, %d phones, image %d bytes in %d chunks, screen %dx%d"
+                   % (args.seed, len(cycles), args.phones, os.path.getsize(station.image), len(sizes), sw, sh))
+            mes_seen = 0
+            for cycle in cycles:
+                self.where = "in cycle %d" % cycle
+                result = run_cycle(self, sim, mes, debug, boxes, serials, cycle, plans[cycle], len(sizes), sw, sh,
+                                   mes_seen)
+                mes_seen = result["mes_seen"]
+                for k in self.total:
+                    self.total[k] += result.get(k, 0)
+                self.done += 1
+                sr.log(result["line"])
+                for d in result["details"]:
+                    sr.log("    " + d)
+                figures = sample(args, linux_pid)
+                self.samples.append(figures)
+                sr.log("           station: " + ", ".join("%s %d%s" % (k, v, UNITS.get(k, ""))
+                                                          for k, v in figures.items()))
+                self.check_alive()
+            self.where = "after the last cycle"
+        finally:
+            boxes.stop = True
+        boxes.join(timeout=sr.TOOL_TIMEOUT + 10)
+        status = station.close()
+        lines, figures, figure_problems = judge(self.samples)
+        sr.log("")
+        for line in lines:
+            sr.log(line)
+        t = self.total
+        problems = ["%s %d" % (what, t[k]) for k, what in (
+            ("wrong", "wrong outcomes"), ("bytes_bad", "phones without the image"), ("mes_bad", "MES mismatches"),
+            ("reasons_bad", "wrong FAIL reasons"), ("hangs", "hangs"), ("stale", "stale FAILs"),
+            ("boxes_bad", "cycles with unexpected boxes")) if t[k]]
+        if status != 0:
+            problems.append("station exit code %s" % status)
+        problems += figure_problems
+        closing = "seed %d, %s; %s; station exit code %s" % (args.seed, self.totals_text(), figures, status)
+        if problems:
+            sr.log("SOAK FAILED: %s; %s" % ("; ".join(problems), closing))
+            return 1
+        sr.log("SOAK PASSED: %s" % closing)
+        return 0
+
+
+def run_cycle(soak, sim, mes, debug, boxes, serials, cycle, plan, chunks, sw, sh, mes_seen):
+    station = soak.station
     t0 = time.time()
     known = sim.phones()
     for i, s in enumerate(serials):
@@ -228,17 +425,18 @@ def run_cycle(args, work, sim, mes, station, debug, boxes, serials, cycle, plan,
     unplugged = set()
     stale = []
     hangs = []
-    busy = None
+    reasons = []
     while True:
-        if busy is None and time.time() - t0 > 4:
-            busy = counts(args)
         for line in debug.lines():
             m = sr.NEW_PORT.search(line)
             if m:
                 slot_of[sr.serial_of(m.group(2))] = int(m.group(4))
-        if station.proc.poll() is not None:
-            raise sr.Failure("the station ended in cycle %d (status %s)" % (cycle, station.proc.returncode))
-        pic = sr.shoot(work, "soak")
+            m = REASON_LINE.match(line)
+            if m:
+                reasons.append(m.group(1))
+        boxes.check()
+        soak.check_alive()
+        pic = sr.shoot(soak.work, "soak")
         colours = pic.cell_colours(sw, sh) or [None] * 16
         phones = sim.phones()
         replies = mes.replies()[mes_seen:]
@@ -257,8 +455,7 @@ def run_cycle(args, work, sim, mes, station, debug, boxes, serials, cycle, plan,
             colour = colours[slot] if slot is not None else None
             kinds = [k for k, imei in reqs if imei == "QN" + imei_of(cycle, i)]
             if kind == "unplug" and s not in unplugged:
-                log_lines = sim.command("log %s" % s)
-                if any(l.startswith("cmd download:") for l in log_lines):
+                if any(l.startswith("cmd ! paused") for l in sim.command("log %s" % s)):
                     sim.command("unplug %s" % s)
                     unplugged.add(s)
                     continue
@@ -302,14 +499,19 @@ def run_cycle(args, work, sim, mes, station, debug, boxes, serials, cycle, plan,
 
     # The MES requests of this cycle, and the checks.
     time.sleep(0.5)
+    for line in debug.lines():
+        m = REASON_LINE.match(line)
+        if m:
+            reasons.append(m.group(1))
     reqs_all = mes.requests()
     reqs = reqs_all[mes_seen:]
     result = {"phones": len(serials), "faults": 0, "wrong": 0, "bytes": 0, "bytes_bad": 0, "mes_bad": 0,
-              "hangs": len(set(hangs)), "stale": len(set(stale)), "boxes_bad": 0, "details": [],
+              "reasons_bad": 0, "hangs": len(set(hangs)), "stale": len(set(stale)), "boxes_bad": 0, "details": [],
               "mes_seen": len(reqs_all)}
     want_boxes = sorted(BOXES[k] for k, _ in plan if k in BOXES)
     got_boxes = sorted(boxes.take())
     faults = []
+    want_reasons = []
     for i, s in enumerate(serials):
         kind = plan[i][0]
         want, want_mes = EXPECTED[kind]
@@ -317,6 +519,7 @@ def run_cycle(args, work, sim, mes, station, debug, boxes, serials, cycle, plan,
             result["faults"] += 1
             faults.append("%s %s" % (s, kind))
         got = outcome.get(s, "HANG")
+        want_reasons += [REASONS[c] for c in plan[i][1] if got == "FAIL" and c in REASONS]
         kinds = [k for k, imei in reqs if imei == "QN" + imei_of(cycle, i)]
         if got != want:
             result["wrong"] += 1
@@ -325,12 +528,16 @@ def run_cycle(args, work, sim, mes, station, debug, boxes, serials, cycle, plan,
             result["mes_bad"] += 1
             result["details"].append("%s (%s): MES %s, wanted %s" % (s, kind, kinds, want_mes))
         if got == "SUCCESS" or kind == "refuse-complete":
-            path = os.path.join(work, "store", s + ".bin")
+            path = os.path.join(soak.work, "store", s + ".bin")
             if os.path.exists(path) and filecmp.cmp(path, station.image, shallow=False):
                 result["bytes"] += 1
             else:
                 result["bytes_bad"] += 1
                 result["details"].append("%s (%s): does not hold the image byte for byte" % (s, kind))
+    got_reasons, wanted_reasons = collections.Counter(reasons), collections.Counter(want_reasons)
+    if got_reasons != wanted_reasons:
+        result["reasons_bad"] = sum(((got_reasons - wanted_reasons) + (wanted_reasons - got_reasons)).values())
+        result["details"].append("FAIL reasons %s, wanted %s" % (sorted(reasons), sorted(want_reasons)))
     strays = [imei for _, imei in reqs if not re.match(r"QN86%05d\d{2}0{6}$" % cycle, imei)]
     if strays:
         result["mes_bad"] += len(strays)
@@ -342,15 +549,14 @@ def run_cycle(args, work, sim, mes, station, debug, boxes, serials, cycle, plan,
         result["details"].append("%s: FAIL landed after its cell was empty" % s)
     for s in set(hangs):
         result["details"].append("%s: not final within its bound" % s)
-    ok = not (result["wrong"] or result["mes_bad"] or result["bytes_bad"] or result["hangs"] or result["stale"]
-              or result["boxes_bad"])
-    result["line"] = ("cycle %3d: %s; outcomes %d/%d as called for, byte-for-byte %d/%d, MES %d/%d, hangs %d, "
-                      "%.1f s  %s" % (cycle, ", ".join(faults) or "no faults",
-                                      len(serials) - result["wrong"], len(serials), result["bytes"],
-                                      result["bytes"] + result["bytes_bad"], len(serials) - result["mes_bad"],
-                                      len(serials), result["hangs"], time.time() - t0, "ok" if ok else "WRONG"))
-    if busy:
-        result["line"] += "; while flashing handles %d threads %d" % busy
+    ok = not (result["wrong"] or result["mes_bad"] or result["bytes_bad"] or result["reasons_bad"]
+              or result["hangs"] or result["stale"] or result["boxes_bad"])
+    result["line"] = ("cycle %3d: %s; outcomes %d/%d as called for, FAIL reasons %d, byte-for-byte %d/%d, "
+                      "MES %d/%d, hangs %d, %.1f s  %s"
+                      % (cycle, ", ".join(faults) or "no faults", len(serials) - result["wrong"], len(serials),
+                         len(reasons), result["bytes"], result["bytes"] + result["bytes_bad"],
+                         len(serials) - result["mes_bad"], len(serials), result["hangs"], time.time() - t0,
+                         "ok" if ok else "WRONG"))
     return result
 
 
@@ -366,16 +572,20 @@ def main():
     ap.add_argument("--image", default="256K")
     ap.add_argument("--chunk", default="64K")
     ap.add_argument("--project", default="Quarnet-Soak")
+    ap.add_argument("--ctl", type=shlex.split, default=None,
+                    help="command that stands in for stationctl.exe under Wine (its words are appended)")
+    ap.add_argument("--tool-timeout", type=float, default=sr.TOOL_TIMEOUT, help="seconds for one call of a tool")
     args = ap.parse_args()
     args.native, args.win64, args.out = (os.path.abspath(p) for p in (args.native, args.win64, args.out))
     os.makedirs(args.out, exist_ok=True)
     work = tempfile.mkdtemp(prefix="soak-")
     procs = sr.Processes()
+    soak = Soak(args, work, procs)
     code = 1
     try:
-        code = run_soak(args, work, procs)
+        code = soak.run()
     except sr.Failure as e:
-        sr.log("SOAK FAILED: %s" % e)
+        sr.log(soak.failed(e))
     finally:
         procs.stop_all()
         for name in ("station-debug.log", "messim.log", "phonesim.log", "soak.png"):

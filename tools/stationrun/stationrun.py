@@ -27,6 +27,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+DEVICE_LIST = os.path.join(ROOT, "station/package/data/DeviceList.dat")  # the phone's USB identity
 
 GREEN, YELLOW, RED, WHITE = (0, 255, 0), (255, 255, 0), (255, 0, 0), (255, 255, 255)
 FRAME_DARK = (0, 64, 0)
@@ -34,6 +35,22 @@ FRAME_DARK = (0, 64, 0)
 
 class Failure(Exception):
     pass
+
+
+class ToolFailure(Failure):
+    """A tool of the run failed or timed out (stationctl, a screenshot, a
+    simulator), as opposed to the station showing a fault."""
+
+    def __init__(self, tool, what):
+        super().__init__("%s %s" % (tool, what))
+        self.tool = tool
+
+
+class TimedOut(Failure):
+    """A condition waited for did not come in time."""
+
+
+TOOL_TIMEOUT = 120  # seconds for one call of a tool
 
 
 def log(text):
@@ -96,20 +113,25 @@ class PhoneSim:
         self.control_port = int(ports["control"])
 
     def command(self, line):
-        with socket.create_connection(("127.0.0.1", self.control_port), timeout=30) as s:
-            s.sendall((line + "\n").encode())
-            buf = b""
-            while True:
-                chunk = s.recv(65536)
-                if not chunk:
-                    break
-                buf += chunk
-                lines = buf.decode(errors="replace").splitlines()
-                if buf.endswith(b"\n") and lines and (lines[-1] == "OK" or lines[-1].startswith("ERR")):
-                    break
+        tool = "phonesim %r" % line
+        try:
+            with socket.create_connection(("127.0.0.1", self.control_port), timeout=30) as s:
+                s.sendall((line + "\n").encode())
+                buf = b""
+                while True:
+                    chunk = s.recv(65536)
+                    if not chunk:
+                        break
+                    buf += chunk
+                    lines = buf.decode(errors="replace").splitlines()
+                    if buf.endswith(b"\n") and lines and (lines[-1] == "OK" or lines[-1].startswith("ERR")):
+                        break
+        except OSError as e:
+            status = self.proc.poll()
+            raise ToolFailure(tool, "failed: %s" % (e if status is None else "the simulator ended (status %s)" % status))
         lines = buf.decode(errors="replace").splitlines()
         if not lines or lines[-1] != "OK":
-            raise Failure("phonesim %r: %s" % (line, lines[-1:] or "no reply"))
+            raise ToolFailure(tool, "answered %s" % (lines[-1] if lines else "nothing"))
         return lines[:-1]
 
     def phones(self):
@@ -140,6 +162,8 @@ class MesSim:
 
     def replies(self):
         """[(kind, id, the simulator's action)] in arrival order."""
+        if self.proc.poll() is not None:
+            raise ToolFailure("the MES simulator", "ended (status %s)" % self.proc.returncode)
         if not os.path.exists(self.log):
             return []
         data = open(self.log, "rb").read()
@@ -162,8 +186,15 @@ class MesSim:
 # -------------------------------------------------------------- screenshots
 
 def screenshot(png, ppm):
-    subprocess.run(["import", "-window", "root", png], check=True, stderr=subprocess.DEVNULL)
-    subprocess.run(["convert", png, ppm], check=True)
+    for cmd in (["import", "-window", "root", png], ["convert", png, ppm]):
+        tool = "screenshot (%s)" % cmd[0]
+        try:
+            r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=TOOL_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise ToolFailure(tool, "timed out after %d s" % TOOL_TIMEOUT)
+        if r.returncode != 0:
+            said = r.stderr.decode(errors="replace").strip().splitlines()
+            raise ToolFailure(tool, "failed (exit status %d%s)" % (r.returncode, ": " + said[-1] if said else ""))
     data = open(ppm, "rb").read()
     fields, pos = [], 0
     while len(fields) < 4:
@@ -277,20 +308,26 @@ def serial_of(name):
 
 # ---------------------------------------------------------------- station
 
+def make_image(args, work):
+    """The run's storage image (args.image bytes in args.chunk chunks),
+    made once in `work`; its path."""
+    image = os.path.join(work, "zip.img")
+    if not os.path.exists(image):
+        subprocess.run([os.path.join(args.native, "tools/chunkimage/mkchunkimage"), image, args.image, args.chunk,
+                        "2026"], check=True, stdout=subprocess.DEVNULL)
+    return image
+
+
 class Station:
     def __init__(self, args, procs, work, sim, mes_port, scan=False):
         self.args, self.work = args, work
         native, win64 = args.native, args.win64
-        image = os.path.join(work, "zip.img")
-        if not os.path.exists(image):
-            subprocess.run([os.path.join(native, "tools/chunkimage/mkchunkimage"), image, args.image, args.chunk,
-                            "2026"], check=True, stdout=subprocess.DEVNULL)
-        self.image = image
+        self.image = image = make_image(args, work)
         self.exe = os.path.join(work, "Quarnet.exe")
         subprocess.run([os.path.join(native, "tools/packbuild/packbuild"), "pack",
                         "--exe", os.path.join(win64, "station/app/Quarnet.exe"), "--image", image,
                         "--usb", os.path.join(win64, "platform/adbusb/AdbWinApi.dll"),
-                        "--devices", os.path.join(ROOT, "station/package/tests/fixtures/DeviceList.dat"),
+                        "--devices", DEVICE_LIST,
                         "--out", self.exe], check=True, stdout=subprocess.DEVNULL)
         if mes_port:
             ini = ("[MES_Interface]\r\nProject=%s\r\nIsConnect=1\r\nIsScan=%d\r\n"
@@ -307,9 +344,10 @@ class Station:
                                 stdout=open(os.path.join(work, "station.out"), "w"),
                                 stderr=open(self.debug, "w"))
 
-    def windows_pid(self):
+    def windows_pid(self, strict=False):
         """The Linux process that runs the packed program (found by its
-        path, which is unique to this run), or the launcher's."""
+        path, which is unique to this run), or the launcher's (strict:
+        a Failure)."""
         deadline = time.time() + 20
         while time.time() < deadline:
             for entry in os.listdir("/proc"):
@@ -329,6 +367,8 @@ class Station:
                     if cwd == self.work:
                         return int(entry)
             time.sleep(0.2)
+        if strict:
+            raise Failure("no Linux process of the station found")
         return self.proc.pid
 
     def alive(self):
@@ -357,11 +397,18 @@ class Station:
 
 
 def ctl(args, *words):
-    """Runs stationctl.exe in the station's prefix; (exit code, output)."""
+    """Runs stationctl.exe in the station's prefix (or the command in
+    args.ctl, which stands in for it); (exit code, output)."""
     env = dict(os.environ)
     env["WINEDEBUG"] = "-all"
-    r = subprocess.run([os.path.join(ROOT, "scripts/wine-run"), os.path.join(args.win64, "tools/stationrun/stationctl.exe")]
-                       + list(words), env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+    command = getattr(args, "ctl", None) or [os.path.join(ROOT, "scripts/wine-run"),
+                                             os.path.join(args.win64, "tools/stationrun/stationctl.exe")]
+    timeout = getattr(args, "tool_timeout", None) or TOOL_TIMEOUT
+    try:
+        r = subprocess.run(list(command) + list(words), env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise ToolFailure("stationctl %s" % words[0], "timed out after %g s" % timeout)
     return r.returncode, r.stdout.decode("utf-8", errors="replace")
 
 
@@ -389,7 +436,7 @@ def wait_until(what, seconds, check, station=None, step=0.5):
         if station is not None and not station.alive():
             raise Failure("the station ended while waiting for %s (status %s)" % (what, station.proc.returncode))
         if time.time() > deadline:
-            raise Failure("timed out waiting for %s" % what)
+            raise TimedOut("timed out waiting for %s" % what)
         time.sleep(step)
 
 
@@ -451,7 +498,7 @@ def pack(args, work, name, image=None, usb=None, devices=None):
     subprocess.run([os.path.join(args.native, "tools/packbuild/packbuild"), "pack",
                     "--exe", os.path.join(args.win64, "station/app/Quarnet.exe"), "--image", image or img,
                     "--usb", usb or os.path.join(args.win64, "platform/adbusb/AdbWinApi.dll"),
-                    "--devices", devices or os.path.join(ROOT, "station/package/tests/fixtures/DeviceList.dat"),
+                    "--devices", devices or DEVICE_LIST,
                     "--out", exe], check=True, stdout=subprocess.DEVNULL)
     return out, exe
 
@@ -555,18 +602,29 @@ def run_scanner(args, work, procs):
     sw, sh = screen_size()
     problems = []
 
-    def field():
-        code, text = ctl(args, "field")
+    # stationctl's exit status is told apart from what it printed: a call
+    # that failed has read nothing.
+    def read(what):
+        code, text = ctl(args, what)
         return text if code == 0 else None
 
-    def focus():
-        return ctl(args, "focus")[1]
+    def seen(what):
+        code, text = ctl(args, what)
+        return repr(text) if code == 0 else "unread, stationctl %s exit status %d" % (what, code)
 
-    wait_until("the station window", 60, lambda: field() == "", station)
-    # The scanner types into whatever has the focus: from start-up on, and
-    # again after each phone (and its boxes), that must be the field.
-    if focus() != "1001":
-        problems.append("at start-up the focus is on %r, not the scanner field" % focus())
+    def holds(what, want):
+        return lambda: read(what) == want
+
+    def focus_on_field(when):
+        """The scanner types into whatever has the focus: from start-up on,
+        and again after each phone (and its boxes), that must be the field."""
+        try:
+            wait_until("the focus on the scanner field %s" % when, 10, holds("focus", "1001"), station)
+        except TimedOut:
+            problems.append("%s the focus is on %s, not the scanner field" % (when, seen("focus")))
+
+    wait_until("the station window", 60, holds("field", ""), station)
+    focus_on_field("at start-up")
     library = running_library(station, problems)
     baseline = wait_until("the header line", 30, lambda: shoot(work, "header").header_text_right(sw, sh) + 1, station)
     baseline -= 1
@@ -585,9 +643,8 @@ def run_scanner(args, work, procs):
         return colours is not None and colours[0] == RED
 
     wait_until("the unscanned phone's cell red", 30, cell0_red, station, step=1.0)
-    if focus() != "1001":
-        problems.append("after the box the focus is on %r, not the scanner field" % focus())
-    log("unscanned phone: box %r closed; focus %s" % (text, focus()))
+    focus_on_field("after the box")
+    log("unscanned phone: box %r closed; focus %s" % (text, seen("focus")))
     for k in range(args.phones):
         serial = "SCAN%02d" % (k + 1)
         imei = "35%013d" % (7000 + k)
@@ -595,9 +652,9 @@ def run_scanner(args, work, procs):
         # One code a little too long: the field keeps its first 15 digits.
         scanner_type(imei + ("4" if k == 1 else ""))
         try:
-            wait_until("the scanner field to hold %s" % imei, 20, lambda: field() == imei, station)
-        except Failure:
-            raise Failure("the typed IMEI did not reach the scanner field (it holds %r)" % field())
+            wait_until("the scanner field to hold %s" % imei, 20, holds("field", imei), station)
+        except TimedOut:
+            raise Failure("the typed IMEI did not reach the scanner field (%s)" % seen("field"))
         right = wait_until("the header to show the IMEI", 10,
                            lambda: max(shoot(work, "header").header_text_right(sw, sh) - baseline, 0), station)
         if right < 15 * 20:
@@ -609,18 +666,21 @@ def run_scanner(args, work, procs):
                    lambda: int(sim.phones()[serial].get("flashes", 0)) >= chunks, station)
         wait_until("%s's START and COMPLETE" % serial, 30,
                    lambda: len([1 for _, i in mes.requests() if i == "QN" + imei]) >= 2, station)
-        if field() != "":
-            problems.append("%s: the scanner field was not emptied" % serial)
-        if focus() != "1001":
-            problems.append("after %s the focus is on %r, not the scanner field" % (serial, focus()))
+        try:
+            wait_until("%s's scanner field emptied" % serial, 10, holds("field", ""), station)
+            emptied = "field emptied"
+        except TimedOut:
+            emptied = "field not emptied (%s)" % seen("field")
+            problems.append("%s: the scanner %s" % (serial, emptied))
+        focus_on_field("after %s" % serial)
         wait_until("the header without the IMEI", 10,
                    lambda: shoot(work, "header").header_text_right(sw, sh) == baseline or None, station)
         cmds = sim.command("log %s" % serial)
         stored = os.path.join(store, serial + ".bin")
         same = os.path.exists(stored) and filecmp.cmp(stored, station.image, shallow=False)
         kinds = [k2 for k2, i in mes.requests() if i == "QN" + imei]
-        log("%s: typed %s, header +%d px, flashed %s, MES %s, field emptied" %
-            (serial, imei, right, "byte for byte" if same else "DIFFERENTLY", kinds))
+        log("%s: typed %s, header +%d px, flashed %s, MES %s, %s" %
+            (serial, imei, right, "byte for byte" if same else "DIFFERENTLY", kinds, emptied))
         if not same:
             problems.append("%s does not hold the image" % serial)
         if "cmd getvar:imei" in cmds:
@@ -777,7 +837,7 @@ def run(args, work, procs):
         want_requests = sum(1 if s in failing else 2 for s in serials)
         try:
             wait_until("the MES requests", 30, lambda: len(mes.requests()) >= want_requests, station)
-        except Failure:
+        except TimedOut:
             pass
         reqs = mes.requests()
         for s in serials:
@@ -860,7 +920,7 @@ def check_e2e(args, work, sim, mes, station, serials, slot_of, progress, expecte
         # COMPLETE follows the SUCCESS on the screen.
         try:
             wait_until("the replugged phone's MES requests", 30, lambda: len(victim_kinds()) >= 4, station)
-        except Failure:
+        except TimedOut:
             pass
         kinds = victim_kinds()
         if kinds != ["START", "COMPLETE", "START", "COMPLETE"]:

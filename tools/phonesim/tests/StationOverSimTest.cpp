@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -246,6 +247,61 @@ TEST_F(StationOverSim, FaultsReachTheEngineAsTheirErrors) {
   }
   // Healthy again.
   EXPECT_EQ(FastbootCommand(slot, i, "erase:all", nullptr), 0);
+}
+
+TEST_F(StationOverSim, DataFaultsLandInTheDownloadTheyName) {
+  // Three chunks of 4,116 bytes each (header included).
+  const std::vector<unsigned char> image = phonesim::MakeImage({4096, 4096, 4096}, 3);
+  const uint64_t chunk = 4096 + 20;
+  struct Case {
+    const char* serial;
+    const char* fault;
+    bool unplugWhilePaused;
+    int result;
+    uint64_t flashed;  // bytes the phone holds afterwards
+    const char* note;  // the simulator's log line of the pause, or ""
+  } cases[] = {
+      {"CUT2", "disconnect-at 1000 2", false, -1, chunk, ""},
+      {"CUT9", "disconnect-at 1000 9", false, 0, 3 * chunk, ""},
+      {"HOLD3", "pause-at 500 300 3", false, 0, 3 * chunk, "! paused at 500 bytes of download 3"},
+      {"PULL2", "pause-at 0 20000 2", true, -1, chunk, "! paused at 0 bytes of download 2"},
+      {"PULLANY", "pause-at 2000 20000", true, -1, 0, "! paused at 2000 bytes of download 1"},
+  };
+  for (const Case& c : cases) {
+    Add(c.serial);
+    ASSERT_TRUE(control.Run(std::string("fault ") + c.serial + " " + c.fault));
+  }
+  ScanInterfaces(AcceptAnyInterface);
+  ASSERT_EQ(OpenSlots(), 5);
+
+  for (const Case& c : cases) {
+    const int i = SlotOf(c.serial);
+    ASSERT_GE(i, 0) << c.serial;
+    // The operator: pulls the phone once the simulator holds its data.
+    std::thread puller;
+    if (c.unplugWhilePaused)
+      puller = std::thread([&] {
+        phonesim::PhoneSimControl side;
+        ASSERT_TRUE(side.Connect());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        for (;;) {
+          const std::vector<std::string> log = side.Log(c.serial);
+          if (std::find(log.begin(), log.end(), c.note) != log.end()) break;
+          ASSERT_LT(std::chrono::steady_clock::now(), until) << c.serial << ": never paused";
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(side.Run(std::string("unplug ") + c.serial));
+      });
+    EXPECT_EQ(Flash(i, image), c.result) << c.serial << ": " << GetFastbootError();
+    if (puller.joinable()) puller.join();
+    uint64_t digest = 0, length = 0;
+    ASSERT_TRUE(control.Hash(c.serial, &digest, &length));
+    EXPECT_EQ(length, c.flashed) << c.serial;
+    const std::vector<std::string> log = control.Log(c.serial);
+    if (*c.note) {
+      EXPECT_NE(std::find(log.begin(), log.end(), c.note), log.end()) << c.serial;
+    }
+  }
 }
 
 TEST_F(StationOverSim, WrongEndpointCountsAreNotTaken) {
