@@ -15,7 +15,7 @@ struct Leaf {
 };
 
 bool Cpuid(unsigned leaf, Leaf& out) {
-  if (__get_cpuid_max(0, nullptr) < leaf) return false;
+  if (static_cast<unsigned>(__get_cpuid_max(0, nullptr)) < leaf) return false;  // int in some headers
   __cpuid_count(leaf, 0, out.eax, out.ebx, out.ecx, out.edx);
   return true;
 }
