@@ -111,7 +111,8 @@ void BenchCrc(int rounds) {
     for (size_t i = 0; i < tPath.size(); ++i) {
       const station::Crc32Path path = station::kCrc32Paths[i];
       if (path == station::Crc32ActivePath() || !station::Crc32PathAvailable(path)) continue;
-      tPath[i].push_back(Seconds([&] { g_sink = station::Crc32OnPath(path, buf.data(), n, station::kPackageCrcStart); }));
+      tPath[i].push_back(
+          Seconds([&] { g_sink = station::Crc32OnPath(path, buf.data(), n, station::kPackageCrcStart); }));
     }
   }
   const double mib = static_cast<double>(n) / (1 << 20);
