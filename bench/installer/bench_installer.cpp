@@ -1,5 +1,5 @@
 // Scanning and comparing 2,000 installed oem INFs against 10 packages, timed
-// against reading the same files once. Target: within 2x.
+// against reading the same files once. Target: within 1.25x.
 #include "HostPlatform.h"
 #include "InfCompare.h"
 #include "InfFiles.h"
@@ -116,8 +116,8 @@ int main() {
   std::printf("bench_installer: %d installed oem INFs (%.1f MiB), %d packages, median of %d rounds\n", kInstalled,
               static_cast<double>(bytes) / (1024.0 * 1024.0), kPackages, kRounds);
   std::printf("  read every file once:                      %8.2f ms\n", readOnce);
-  std::printf("  scan and compare, installed read once:     %8.2f ms = %.2fx (target within 2x: %s)\n", scanned,
-              scanned / readOnce, scanned <= 2.0 * readOnce ? "met" : "MISSED");
+  std::printf("  scan and compare, installed read once:     %8.2f ms = %.2fx (target <= 1.25x a single read: %s)\n",
+              scanned, scanned / readOnce, scanned <= 1.25 * readOnce ? "met" : "MISSED");
   std::printf("  scan and compare, re-read for each package: %7.2f ms = %.2fx (for reference)\n", rereading,
               rereading / readOnce);
   std::printf("  results: %d not installed, %d older, %d same or newer\n", counts[1], counts[2], counts[3]);

@@ -1,20 +1,27 @@
 // Speed of the package check at station start-up.
-//   (a) Crc32Update against zlib's crc32() over one 256 MiB buffer.
+//   (a) Crc32Update over one 256 MiB buffer, against a single-core read of
+//       the same buffer (the limit a CRC pass can reach) and zlib's crc32().
 //   (b) OpenPackage of a 474 MiB package made by the package builder,
 //       against a plain whole-file read of the same file.
-// Prints figures; the targets are ours >= zlib and OpenPackage within 1.3x
-// of the plain read. Usage: bench_package [--crc-only] [--rounds N]
+// Prints figures; the targets are ours >= 0.85 of the memory read and
+// >= 3x zlib, and OpenPackage within 1.05x of the plain read.
+// Usage: bench_package [--crc-only] [--rounds N]
 #include "BenchClock.h"
 #include "Crc32.h"
 #include "Package.h"
 
 #include <zlib.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +32,60 @@ using bench::Median;
 using bench::Seconds;
 
 volatile uint32_t g_sink;
+volatile uint64_t g_sum;
+
+constexpr double kMemoryReadTarget = 0.85;
+constexpr double kZlibTarget = 3.00;
+constexpr double kOpenTarget = 1.05;
+
+const char* Met(bool met) { return met ? "met" : "NOT MET"; }
+
+// The memory read: every 64-bit word of the buffer summed into eight
+// independent accumulators with the widest loads the CPU has, so the loop
+// is bound by the reads alone and its result is used. It asks for the data
+// ahead as the CRC kernel does; without that, this machine's plain loop
+// reads slower than the CRC and would set the bar low.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) uint64_t SumWide(const unsigned char* p, size_t n) {
+  constexpr size_t kAhead = 2048;
+  __m256i a[8];
+  for (auto& x : a) x = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 256 <= n; i += 256) {
+    for (size_t line = 0; line < 256; line += 64)
+      _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p + i) + kAhead + line), _MM_HINT_T0);
+    for (int k = 0; k < 8; ++k)
+      a[k] = _mm256_add_epi64(a[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32 * k)));
+  }
+  for (int k = 1; k < 8; ++k) a[0] = _mm256_add_epi64(a[0], a[k]);
+  alignas(32) uint64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), a[0]);
+  uint64_t sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  for (; i < n; ++i) sum += p[i];
+  return sum;
+}
+#endif
+
+uint64_t SumWords(const unsigned char* p, size_t n) {
+  uint64_t a[8] = {};
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64)
+    for (int k = 0; k < 8; ++k) {
+      uint64_t w;
+      std::memcpy(&w, p + i + 8 * k, 8);
+      a[k] += w;
+    }
+  uint64_t sum = a[0] + a[1] + a[2] + a[3] + a[4] + a[5] + a[6] + a[7];
+  for (; i < n; ++i) sum += p[i];
+  return sum;
+}
+
+uint64_t MemoryRead(const unsigned char* p, size_t n) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) return SumWide(p, n);
+#endif
+  return SumWords(p, n);
+}
 
 void BenchCrc(int rounds) {
   const size_t n = 256u << 20;
@@ -36,21 +97,45 @@ void BenchCrc(int rounds) {
   }
   const uint32_t ours0 = station::Crc32Update(buf.data(), n, 0);
   const uint32_t zlib0 = static_cast<uint32_t>(crc32(0L, buf.data(), static_cast<uInt>(n)));
-  std::vector<double> tOurs, tZlib, tSliced;
+  bool samePaths = true;
+  for (station::Crc32Path path : station::kCrc32Paths)
+    samePaths = samePaths && station::Crc32OnPath(path, buf.data(), n, 0) == ours0;
+
+  // Interleaved rounds, so that a load on the machine falls on all alike.
+  std::vector<double> tOurs, tRead, tZlib;
+  std::vector<std::vector<double>> tPath(std::size(station::kCrc32Paths));
   for (int r = 0; r < rounds; ++r) {
+    tRead.push_back(Seconds([&] { g_sum = MemoryRead(buf.data(), n); }));
     tOurs.push_back(Seconds([&] { g_sink = station::Crc32Update(buf.data(), n, station::kPackageCrcStart); }));
     tZlib.push_back(Seconds([&] { g_sink = static_cast<uint32_t>(crc32(0L, buf.data(), static_cast<uInt>(n))); }));
-    tSliced.push_back(Seconds([&] { g_sink = station::Crc32Sliced(buf.data(), n, station::kPackageCrcStart); }));
+    for (size_t i = 0; i < tPath.size(); ++i) {
+      const station::Crc32Path path = station::kCrc32Paths[i];
+      if (path == station::Crc32ActivePath() || !station::Crc32PathAvailable(path)) continue;
+      tPath[i].push_back(
+          Seconds([&] { g_sink = station::Crc32OnPath(path, buf.data(), n, station::kPackageCrcStart); }));
+    }
   }
   const double mib = static_cast<double>(n) / (1 << 20);
-  const double ours = mib / Median(tOurs), zl = mib / Median(tZlib), sliced = mib / Median(tSliced);
-  std::printf("CRC over 256 MiB (median of %d; folding with carry-less multiply: %s)\n", rounds,
-              station::Crc32UsesClmul() ? "yes" : "no");
-  std::printf("  Crc32Update         %9.0f MiB/s\n", ours);
-  std::printf("  zlib crc32()        %9.0f MiB/s\n", zl);
-  std::printf("  sliced tables only  %9.0f MiB/s\n", sliced);
-  std::printf("  ratio ours / zlib   %9.2f  (target >= 1.00) %s\n", ours / zl, ours >= zl ? "met" : "NOT MET");
-  std::printf("  same result as zlib: %s\n", ours0 == zlib0 ? "yes" : "NO");
+  const double ours = mib / Median(tOurs), read = mib / Median(tRead), zl = mib / Median(tZlib);
+  std::printf("CRC over 256 MiB (median of %d; Crc32Update runs on %s)\n", rounds,
+              station::Crc32PathName(station::Crc32ActivePath()));
+  std::printf("  Crc32Update           %9.0f MiB/s\n", ours);
+  std::printf("  memory read (1 core)  %9.0f MiB/s\n", read);
+  std::printf("  zlib crc32()          %9.0f MiB/s\n", zl);
+  for (size_t i = 0; i < tPath.size(); ++i) {
+    const station::Crc32Path path = station::kCrc32Paths[i];
+    if (path == station::Crc32ActivePath()) continue;
+    if (tPath[i].empty())
+      std::printf("  path %-16s (not on this CPU)\n", station::Crc32PathName(path));
+    else
+      std::printf("  path %-16s %9.0f MiB/s\n", station::Crc32PathName(path), mib / Median(tPath[i]));
+  }
+  std::printf("  ratio ours / memory read %6.2f  (target >= %.2f) %s\n", ours / read, kMemoryReadTarget,
+              Met(ours >= kMemoryReadTarget * read));
+  std::printf("  ratio ours / zlib        %6.2f  (target >= %.2f) %s\n", ours / zl, kZlibTarget,
+              Met(ours >= kZlibTarget * zl));
+  std::printf("  same result as zlib: %s; every path the same: %s\n", ours0 == zlib0 ? "yes" : "NO",
+              samePaths ? "yes" : "NO");
 }
 
 bool Sh(const std::string& cmd) {
@@ -109,7 +194,8 @@ int BenchOpenPackage(int rounds) {
     const double read = Median(tRead), open = Median(tOpen);
     std::printf("  plain read          %7.1f ms (median of %d)\n", read * 1e3, rounds);
     std::printf("  OpenPackage         %7.1f ms (%s)\n", open * 1e3, result ? result : "package good");
-    std::printf("  ratio open / read   %7.2f  (target <= 1.30) %s\n", open / read, open <= 1.3 * read ? "met" : "NOT MET");
+    std::printf("  ratio open / read   %7.2f  (target <= %.2f) %s\n", open / read, kOpenTarget,
+                Met(open <= kOpenTarget * read));
   }
   Sh("rm -rf '" + dir + "'");
   return ok ? 0 : 1;

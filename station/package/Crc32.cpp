@@ -1,5 +1,6 @@
 #include "Crc32.h"
 
+#include "Crc32Kernels.h"
 #include "Crc32Tables.h"
 
 #include <cstring>
@@ -36,48 +37,74 @@ uint32_t SlicedRegister(uint32_t reg, const unsigned char* p, size_t n) {
   return BytewiseRegister(reg, p, n);
 }
 
-#if !(defined(__x86_64__) || defined(__i386__))
-bool CpuHasClmul() { return false; }
-uint32_t ClmulRegister(uint32_t reg, const unsigned char*, size_t) { return reg; }
-#endif
-
 }  // namespace crc32_detail
 
 namespace {
-// Folding pays off only past a few blocks; below that the tables win.
-constexpr size_t kClmulMin = 64;
+using namespace crc32_detail;
 
-bool HaveClmul() {
-  static const bool has = crc32_detail::CpuHasClmul();
-  return has;
+// Folding on xmm registers pays off only past a few blocks; below that the
+// tables win.
+constexpr size_t kFold128Min = 64;
+
+Crc32Path WidestPath() {
+  if (CpuCanFold256()) return Crc32Path::kFold256;
+  if (CpuCanFold128()) return Crc32Path::kFold128;
+  return Crc32Path::kSliced;
 }
+
+Crc32Path ActivePath() {
+  static const Crc32Path path = WidestPath();
+  return path;
+}
+
+// Whole 16-byte blocks by the widest kernel the path and length allow, the
+// rest by the tables.
+uint32_t Register(Crc32Path path, uint32_t reg, const unsigned char* p, size_t n) {
+  const size_t blocks = n & ~static_cast<size_t>(15);
+  if (path == Crc32Path::kFold256 && n >= kFold256Min) {
+    reg = Fold256Register(reg, p, blocks);
+  } else if (path != Crc32Path::kSliced && n >= kFold128Min) {
+    reg = Fold128Register(reg, p, blocks);
+  } else {
+    return SlicedRegister(reg, p, n);
+  }
+  return SlicedRegister(reg, p + blocks, n - blocks);
+}
+
 }  // namespace
 
 uint32_t Crc32Update(const void* buffer, size_t length, uint32_t start) {
   if (!buffer) return 0;
   if (length == 0) return start;
-  auto p = static_cast<const unsigned char*>(buffer);
-  uint32_t reg = ~start;
-  if (length >= kClmulMin && HaveClmul()) {
-    const size_t blocks = length & ~static_cast<size_t>(15);
-    reg = crc32_detail::ClmulRegister(reg, p, blocks);
-    p += blocks;
-    length -= blocks;
-  }
-  return ~crc32_detail::SlicedRegister(reg, p, length);
+  return ~Register(ActivePath(), ~start, static_cast<const unsigned char*>(buffer), length);
 }
 
 uint32_t Crc32Bytewise(const void* buffer, size_t length, uint32_t start) {
   if (!buffer) return 0;
-  return ~crc32_detail::BytewiseRegister(~start, static_cast<const unsigned char*>(buffer), length);
+  return ~BytewiseRegister(~start, static_cast<const unsigned char*>(buffer), length);
 }
 
-uint32_t Crc32Sliced(const void* buffer, size_t length, uint32_t start) {
+const char* Crc32PathName(Crc32Path path) {
+  switch (path) {
+    case Crc32Path::kSliced:
+      return "sliced";
+    case Crc32Path::kFold128:
+      return "fold128";
+    case Crc32Path::kFold256:
+      return "fold256";
+  }
+  return "?";
+}
+
+bool Crc32PathAvailable(Crc32Path path) { return static_cast<int>(path) <= static_cast<int>(ActivePath()); }
+
+Crc32Path Crc32ActivePath() { return ActivePath(); }
+
+uint32_t Crc32OnPath(Crc32Path path, const void* buffer, size_t length, uint32_t start) {
   if (!buffer) return 0;
-  return ~crc32_detail::SlicedRegister(~start, static_cast<const unsigned char*>(buffer), length);
+  if (!Crc32PathAvailable(path)) path = ActivePath();
+  return ~Register(path, ~start, static_cast<const unsigned char*>(buffer), length);
 }
-
-bool Crc32UsesClmul() { return HaveClmul(); }
 
 uint32_t NameKey(const char* name) {
   if (!name) return 0;

@@ -1,7 +1,6 @@
 // Slicing-by-8 tables of the reflected CRC-32, built at compile time.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace station {
@@ -21,15 +20,6 @@ struct Tables {
 };
 
 extern const Tables kTables;
-
-// Table paths on the register (already complemented).
-uint32_t BytewiseRegister(uint32_t reg, const unsigned char* p, size_t n);
-uint32_t SlicedRegister(uint32_t reg, const unsigned char* p, size_t n);
-
-// Carry-less-multiply folding; needs n >= 64 and handles whole 16-byte
-// blocks only. Returns the register after floor(n/16)*16 bytes.
-uint32_t ClmulRegister(uint32_t reg, const unsigned char* p, size_t n);
-bool CpuHasClmul();
 
 }  // namespace crc32_detail
 }  // namespace station

@@ -27,8 +27,9 @@ const char* Fail(unsigned char* buffer, const char* text) {
 const char* OpenPackage(const char* path, PackageContents* contents) {
   PackageContents out{};
   if (contents) *contents = out;
-  size_t length = 0;
-  unsigned char* buffer = ReadWholeFile(path, &length);
+  const PackageFileRead read = ReadPackageFile(path);
+  unsigned char* buffer = read.buffer;
+  const size_t length = read.length;
   if (!buffer || length == 0) return Fail(buffer, kOpenFailed);
   if (length < 8) return Fail(buffer, kDestroyed);
 
@@ -37,7 +38,7 @@ const char* OpenPackage(const char* path, PackageContents* contents) {
   const uint32_t storedCrc = Le32(trailer + 4);
   if (static_cast<uint64_t>(length) - 8 < bodyLength) return Fail(buffer, kDestroyed);
   const unsigned char* body = trailer - bodyLength;
-  if (Crc32Update(body, bodyLength, kPackageCrcStart) != storedCrc) return Fail(buffer, kDestroyed);
+  if (!read.bodyChecked || read.bodyCrc != storedCrc) return Fail(buffer, kDestroyed);
 
   auto* list = new (std::nothrow) CStaticDdm;
   if (!list) return Fail(buffer, kDestroyed);

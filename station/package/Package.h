@@ -31,6 +31,20 @@ struct PackageContents {
 // An empty file counts as a failed read.
 unsigned char* ReadWholeFile(const char* path, size_t* lengthOut);
 
+// ReadWholeFile of a package file, with the CRC (from kPackageCrcStart) of
+// the body its trailer names computed while the file is read, `blockSize`
+// bytes at a time. bodyChecked is false when the file is shorter than the
+// trailer or the trailer's body length exceeds what precedes it; buffer is
+// null when the read failed (and said so, as ReadWholeFile does).
+struct PackageFileRead {
+  unsigned char* buffer;
+  size_t length;
+  bool bodyChecked;
+  uint32_t bodyCrc;
+};
+constexpr size_t kPackageReadBlock = 2u << 20;
+PackageFileRead ReadPackageFile(const char* path, size_t blockSize = kPackageReadBlock);
+
 // Null on success, else the text to show: "Open image failed" or
 // "This file has been destroyed!". On failure `contents` is all zero.
 const char* OpenPackage(const char* path, PackageContents* contents);

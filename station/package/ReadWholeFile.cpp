@@ -1,6 +1,6 @@
 #include "Package.h"
+#include "WholeFileRead.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace station {
@@ -22,30 +22,68 @@ int64_t Tell(std::FILE* f) {
   return static_cast<int64_t>(ftello(f));
 #endif
 }
+
+void SayReadFailed(const char* path) { std::printf("read %s failed!\n", path); }
 }  // namespace
 
-unsigned char* ReadWholeFile(const char* path, size_t* lengthOut) {
-  std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-  if (!f) {
+bool WholeFileRead::Open(const char* path) {
+  path_ = path;
+  file_ = path ? std::fopen(path, "rb") : nullptr;
+  if (!file_) {
     std::printf("open %s failed!\n", path ? path : "(null)");
-    return nullptr;
+    return false;
   }
-  unsigned char* buffer = nullptr;
-  const int64_t end = SeekTo(f, 0, SEEK_END) == 0 ? Tell(f) : -1;
+  const int64_t end = SeekTo(file_, 0, SEEK_END) == 0 ? Tell(file_) : -1;
   // A buffer that cannot be had (a large package in a 32-bit process) is a
-  // failed read, not a crash.
-  if (end >= 0 && static_cast<uint64_t>(end) < SIZE_MAX) buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(end) + 1));
-  const size_t length = buffer ? static_cast<size_t>(end) : 0;
-  if (!buffer || SeekTo(f, 0, SEEK_SET) != 0 || std::fread(buffer, length, 1, f) != 1) {
-    std::fclose(f);
-    std::free(buffer);
-    std::printf("read %s failed!\n", path);
+  // failed read, not a crash. An empty file is a failed read too.
+  if (end > 0 && static_cast<uint64_t>(end) < SIZE_MAX)
+    buffer_ = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(end) + 1));
+  if (!buffer_) {
+    SayReadFailed(path);
+    return false;
+  }
+  length_ = static_cast<size_t>(end);
+  buffer_[length_] = 0;
+  return true;
+}
+
+WholeFileRead::~WholeFileRead() {
+  if (file_) std::fclose(file_);
+  std::free(buffer_);
+}
+
+bool WholeFileRead::Read(size_t offset, size_t n) {
+  if (offset > length_ || n > length_ - offset) return false;
+  if (n == 0) return true;
+  if (position_ != static_cast<int64_t>(offset) && SeekTo(file_, static_cast<int64_t>(offset), SEEK_SET) != 0) {
+    position_ = -1;
+    return false;
+  }
+  if (std::fread(buffer_ + offset, n, 1, file_) != 1) {
+    position_ = -1;
+    return false;
+  }
+  position_ = static_cast<int64_t>(offset + n);
+  return true;
+}
+
+unsigned char* WholeFileRead::Finish(bool ok, size_t* lengthOut) {
+  std::fclose(file_);
+  file_ = nullptr;
+  if (!ok) {
+    SayReadFailed(path_);
     return nullptr;
   }
-  std::fclose(f);
-  buffer[length] = 0;
-  if (lengthOut) *lengthOut = length;
+  unsigned char* buffer = buffer_;
+  buffer_ = nullptr;
+  if (lengthOut) *lengthOut = length_;
   return buffer;
+}
+
+unsigned char* ReadWholeFile(const char* path, size_t* lengthOut) {
+  WholeFileRead read;
+  if (!read.Open(path)) return nullptr;
+  return read.Finish(read.Read(0, read.Length()), lengthOut);
 }
 
 }  // namespace station

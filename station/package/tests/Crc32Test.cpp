@@ -2,14 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace station;
 
 namespace {
+
+std::vector<unsigned char> RandomBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<unsigned char> buf(n);
+  for (auto& b : buf) b = static_cast<unsigned char>(rng());
+  return buf;
+}
 
 struct KnownCrc {
   const char* text;
@@ -41,41 +50,125 @@ TEST(Crc32, NullBufferAndEmptyLength) {
     EXPECT_EQ(Crc32Update(nullptr, 100, start), 0u);
     const char byte = 'x';
     EXPECT_EQ(Crc32Update(&byte, 0, start), start);
-  }
-}
-
-// Every length 0..1024 at every start alignment within 16 bytes, through
-// the dispatching entry point (folding where the CPU has it) and the
-// sliced tables, against the byte-at-a-time definition.
-TEST(Crc32, FastPathsEqualBytewise) {
-  std::mt19937 rng(20261221);
-  std::vector<unsigned char> buf(1024 + 16);
-  for (auto& b : buf) b = static_cast<unsigned char>(rng());
-  for (size_t offset = 0; offset < 16; ++offset) {
-    for (size_t len = 0; len <= 1024; ++len) {
-      const uint32_t start = rng();
-      const unsigned char* p = buf.data() + offset;
-      const uint32_t want = Crc32Bytewise(p, len, start);
-      ASSERT_EQ(Crc32Update(p, len, start), want) << "len " << len << " offset " << offset;
-      ASSERT_EQ(Crc32Sliced(p, len, start), want) << "len " << len << " offset " << offset;
+    for (Crc32Path path : kCrc32Paths) {
+      EXPECT_EQ(Crc32OnPath(path, nullptr, 100, start), 0u);
+      EXPECT_EQ(Crc32OnPath(path, &byte, 0, start), start);
     }
   }
-  std::printf("[   INFO   ] folding with carry-less multiply: %s\n", Crc32UsesClmul() ? "yes" : "no (tables only)");
 }
 
-TEST(Crc32, LargeBufferAndChaining) {
-  std::mt19937 rng(7);
-  std::vector<unsigned char> buf((1u << 20) + 13);
-  for (auto& b : buf) b = static_cast<unsigned char>(rng());
-  const uint32_t whole = Crc32Update(buf.data() + 3, buf.size() - 3, kPackageCrcStart);
-  EXPECT_EQ(whole, Crc32Bytewise(buf.data() + 3, buf.size() - 3, kPackageCrcStart));
-  // The start value carries a previous CRC: pieces chain to the whole.
-  uint32_t chained = kPackageCrcStart;
-  for (size_t at = 3, piece = 1; at < buf.size(); at += piece, piece = piece * 3 + 1) {
-    const size_t n = std::min(piece, buf.size() - at);
-    chained = Crc32Update(buf.data() + at, n, chained);
-  }
-  EXPECT_EQ(chained, whole);
+// Crc32Update runs on the widest path the machine has; the path tests below
+// say which of the others ran.
+TEST(Crc32, UpdateTakesTheWidestAvailablePath) {
+  const Crc32Path active = Crc32ActivePath();
+  EXPECT_TRUE(Crc32PathAvailable(Crc32Path::kSliced));
+  EXPECT_TRUE(Crc32PathAvailable(active));
+  for (Crc32Path path : kCrc32Paths)
+    EXPECT_EQ(Crc32PathAvailable(path), static_cast<int>(path) <= static_cast<int>(active)) << Crc32PathName(path);
+  const std::vector<unsigned char> buf = RandomBytes(5000, 3);
+  EXPECT_EQ(Crc32Update(buf.data(), buf.size(), 9), Crc32OnPath(active, buf.data(), buf.size(), 9));
+  std::printf("[   INFO   ] Crc32Update runs on: %s\n", Crc32PathName(active));
 }
+
+#ifdef __linux__
+// The CPU check agrees with the flags the kernel reports, which it clears
+// where it does not save the ymm state: a wrong CPUID bit would otherwise
+// only show as a narrower path.
+TEST(Crc32, PathsMatchTheKernelsCpuFlags) {
+  std::FILE* f = std::fopen("/proc/cpuinfo", "r");
+  if (!f) GTEST_SKIP() << "no /proc/cpuinfo";
+  std::string flags;
+  char line[8192];
+  while (flags.empty() && std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "flags", 5) == 0) flags = std::string(" ") + std::strchr(line, ':') + " ";
+  std::fclose(f);
+  if (flags.empty()) GTEST_SKIP() << "no flags line in /proc/cpuinfo";
+  for (char& c : flags)
+    if (c == '\n' || c == ':') c = ' ';
+  auto has = [&](const char* flag) { return flags.find(std::string(" ") + flag + " ") != std::string::npos; };
+  const bool fold128 = has("pclmulqdq") && has("sse4_1");
+  EXPECT_EQ(Crc32PathAvailable(Crc32Path::kFold128), fold128);
+  EXPECT_EQ(Crc32PathAvailable(Crc32Path::kFold256), fold128 && has("avx") && has("avx2") && has("vpclmulqdq"));
+}
+#endif
+
+// Every path against the byte-at-a-time definition. A path this CPU (or its
+// OS, for ymm state) lacks is skipped; its own ctest entry then shows as
+// skipped, not passed.
+class CrcPath : public testing::TestWithParam<Crc32Path> {
+ protected:
+  void SetUp() override {
+    if (!Crc32PathAvailable(GetParam())) GTEST_SKIP() << Crc32PathName(GetParam()) << ": not on this machine";
+  }
+  uint32_t On(const unsigned char* p, size_t n, uint32_t start) const { return Crc32OnPath(GetParam(), p, n, start); }
+};
+
+// Lengths 0..4160 (past every kernel's threshold and round size) at every
+// start alignment within a cache line.
+TEST_P(CrcPath, EveryLengthAtEveryAlignment) {
+  constexpr size_t kMaxLength = 4160;
+  constexpr size_t kAlignments = 64;
+  const std::vector<unsigned char> buf = RandomBytes(kMaxLength + kAlignments, 20261221);
+  std::mt19937 rng(11);
+  for (size_t offset = 0; offset < kAlignments; ++offset) {
+    const unsigned char* p = buf.data() + offset;
+    const uint32_t start = rng();
+    uint32_t want = start;  // the definition, one byte further each round
+    for (size_t len = 0; len <= kMaxLength; ++len) {
+      ASSERT_EQ(On(p, len, start), want) << "len " << len << " offset " << offset;
+      want = Crc32Bytewise(p + len, 1, want);
+    }
+  }
+}
+
+// A CRC carried over a split point equals the CRC of the whole, at every
+// split of a buffer that spans several rounds of the widest kernel.
+TEST_P(CrcPath, EverySplitPointChains) {
+  const std::vector<unsigned char> buf = RandomBytes(3001, 5);
+  const uint32_t whole = Crc32Bytewise(buf.data(), buf.size(), kPackageCrcStart);
+  for (size_t split = 0; split <= buf.size(); ++split) {
+    const uint32_t head = On(buf.data(), split, kPackageCrcStart);
+    ASSERT_EQ(On(buf.data() + split, buf.size() - split, head), whole) << "split " << split;
+  }
+}
+
+TEST_P(CrcPath, LargeBufferWholeAndInPieces) {
+  const std::vector<unsigned char> buf = RandomBytes((16u << 20) + 77, 7);
+  const unsigned char* p = buf.data() + 3;
+  const size_t n = buf.size() - 3;
+  const uint32_t want = Crc32Bytewise(p, n, kPackageCrcStart);
+  EXPECT_EQ(On(p, n, kPackageCrcStart), want);
+  uint32_t chained = kPackageCrcStart;
+  for (size_t at = 0, piece = 1; at < n; at += piece, piece = piece * 3 + 1) {
+    const size_t k = std::min(piece, n - at);
+    chained = On(p + at, k, chained);
+  }
+  EXPECT_EQ(chained, want);
+}
+
+// Runs of equal bytes, where a wrong fold constant may cancel out on random
+// data less often than here.
+TEST_P(CrcPath, UniformBuffers) {
+  for (unsigned char fill : {0x00, 0xFF, 0x80, 0x01}) {
+    const std::vector<unsigned char> buf(70000, fill);
+    for (size_t n : {size_t{64}, size_t{255}, size_t{256}, size_t{4096}, buf.size()})
+      ASSERT_EQ(On(buf.data(), n, 0), Crc32Bytewise(buf.data(), n, 0)) << "fill " << int(fill) << " len " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CrcPath, testing::ValuesIn(kCrc32Paths),
+                         [](const testing::TestParamInfo<Crc32Path>& info) {
+                           return std::string(Crc32PathName(info.param));
+                         });
 
 }  // namespace
+
+// A run in which every selected test was skipped exits with 77, which ctest
+// shows as skipped (SKIP_RETURN_CODE).
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  const int rc = RUN_ALL_TESTS();
+  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+  if (rc == 0 && unit.test_to_run_count() > 0 && unit.skipped_test_count() == unit.test_to_run_count()) return 77;
+  return rc;
+}

@@ -140,6 +140,32 @@ TEST(OpenPackage, DamagedOrMissingPackagesFail) {
   EXPECT_EQ(r.out, "open " + missing + " failed!\n");
 }
 
+// A package over several read blocks: the CRC taken while reading sees a
+// flipped byte in any block, and an intact one loads.
+TEST(OpenPackage, PackageOverSeveralReadBlocks) {
+  PackageFiles f;
+  f.image = testfiles::Pattern(2 * kPackageReadBlock + kPackageReadBlock / 2, 7);
+  const Bytes packed = Packed(f);
+  testfiles::TempDir dir;
+  const std::string path = dir.File("station.exe");
+  testfiles::WriteFile(path, packed);
+  OpenResult good = Open(path);
+  ASSERT_EQ(good.text, nullptr);
+  EXPECT_TRUE(Same(good.contents.imageData, good.contents.imageSize, f.image));
+  std::free(good.contents.fileBuffer);
+
+  const size_t flips[] = {f.exe.size() + 8, kPackageReadBlock - 1, kPackageReadBlock, 2 * kPackageReadBlock + 5,
+                          packed.size() - 9};
+  for (size_t at : flips) {
+    Bytes b = packed;
+    b[at] ^= 0x20;
+    testfiles::WriteFile(path, b);
+    OpenResult r = Open(path);
+    EXPECT_STREQ(r.text, "This file has been destroyed!") << "flip at " << at;
+    EXPECT_EQ(r.out, "") << "flip at " << at;
+  }
+}
+
 // A body whose CRC is right but whose records do not end inside it (a
 // builder fault, not damage in transit) must still not load.
 TEST(OpenPackage, BodyWithGoodCrcButCutRecordFails) {
