@@ -27,6 +27,8 @@ namespace {
 
 constexpr UINT_PTR kScanTimerId = 2;
 constexpr UINT kScanPeriodMs = 1000;
+// How long the closing window waits for its workers to stop.
+constexpr DWORD kWorkerStopWaitMs = 5000;
 
 // The window the workers and the transport report to; lives as long as the
 // process, since a worker may still send after the dialog has gone (the
@@ -47,6 +49,18 @@ bool AnyWorkerRunning() {
     if (station::IsSlotWorkerRunning(i)) return true;
   }
   return false;
+}
+
+// Asks the workers to stop and waits up to `ms` for them. Workers send to
+// this thread synchronously, so the wait handles sent messages meanwhile.
+void StopWorkers(DWORD ms) {
+  station::RequestWorkersStop();
+  const DWORD start = GetTickCount();
+  while (AnyWorkerRunning() && GetTickCount() - start < ms) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
 }
 
 }  // namespace
@@ -261,13 +275,16 @@ void CFastbootDlg::OnImeiChange() {
 void CFastbootDlg::OnDestroy() {
   CDialog::OnDestroy();
   KillTimer(kScanTimerId);
+  // Before the font and brush go: a stopping worker's last repaint paints.
+  StopWorkers(kWorkerStopWaitMs);
   m_font.DeleteObject();
   m_brush.DeleteObject();
-  // A running worker still reads the package, transfers on its slot and
-  // calls into the library: then all three stay as they are and go with
-  // the process, which ends right after the dialog.
+  // A worker still running (held by an open box or a MES request that is
+  // not answered) still reads the package, transfers on its slot and calls
+  // into the library: then all three stay as they are and go with the
+  // process, which ends right after the dialog.
   if (AnyWorkerRunning()) {
-    station::DebugOut("\nWorkers still running: package, slots and library left to the process exit");
+    station::DebugOut("\nWorkers still running after the stop: package, slots and library left to the process exit");
     return;
   }
   station::PackageContents& package = station::StationPackage();

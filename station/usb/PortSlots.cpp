@@ -11,6 +11,7 @@ namespace station {
 namespace {
 PortSlot g_slots[kSlotCount] = {};
 std::atomic<int> g_workerRunning[kSlotCount] = {};
+std::atomic<bool> g_stopRequested{false};
 bool g_gone[kSlotCount] = {};
 
 // Opens the interface and its two endpoints and reads its ANSI name into
@@ -156,6 +157,10 @@ void MarkSlotWorkerEnded(int index) {
 bool IsSlotWorkerRunning(int index) {
   return index >= 0 && index < kSlotCount && g_workerRunning[index].load() != 0;
 }
+
+void RequestWorkersStop() { g_stopRequested.store(true); }
+bool WorkersStopRequested() { return g_stopRequested.load(); }
+void ClearWorkersStop() { g_stopRequested.store(false); }
 
 bool IsSlotGone(int index) { return index >= 0 && index < kSlotCount && g_gone[index]; }
 

@@ -62,6 +62,13 @@ void CloseAllSlots();
 void MarkSlotWorkerStarted(int index);
 void MarkSlotWorkerEnded(int index);
 bool IsSlotWorkerRunning(int index);
+// Teardown asks every worker to stop at its next step: from then on the
+// transport fails the next piece it would write and stops waiting for a
+// reply, and a worker ends with FAIL before its next step. Cleared only for
+// a fresh start (tests).
+void RequestWorkersStop();
+bool WorkersStopRequested();
+void ClearWorkersStop();
 bool IsSlotGone(int index);
 // True when the slot holds an interface whose phone has not gone: the slots
 // the window may start a worker for (when the cell is empty).

@@ -19,6 +19,14 @@ uint32_t TimeoutFor(int length) {
 int HandleNumber(const PortSlot* slot) {
   return static_cast<int>(reinterpret_cast<intptr_t>(slot->interfaceHandle));
 }
+
+// True (and the error set) once the workers are asked to stop.
+bool Stopped() {
+  if (!WorkersStopRequested()) return false;
+  adbusb::SetLastErrorCode(ERROR_OPERATION_ABORTED);
+  errno = ERROR_OPERATION_ABORTED;
+  return true;
+}
 }  // namespace
 
 int UsbWrite(PortSlot* slot, int slotIndex, const void* data, int length, int command) {
@@ -35,6 +43,7 @@ int UsbWrite(PortSlot* slot, int slotIndex, const void* data, int length, int co
   int remaining = length;
   int total = 0;
   while (remaining > 0) {
+    if (Stopped()) return -1;
     const uint32_t piece = remaining > kUsbPieceMax ? kUsbPieceMax : static_cast<uint32_t>(remaining);
     uint32_t written = 0;
     bool ok = api.AdbWriteEndpointSync(slot->writeEndpoint, const_cast<unsigned char*>(p), piece, &written, timeout);
@@ -76,7 +85,8 @@ int UsbRead(PortSlot* slot, void* buffer, int length) {
     const uint32_t error = adbusb::LastError();
     errno = static_cast<int>(error);
     if (ok) return static_cast<int>(got > want ? want : got);
-    if (error == ERROR_SEM_TIMEOUT) continue;
+    if (error == ERROR_SEM_TIMEOUT && !Stopped()) continue;
+    if (error == ERROR_SEM_TIMEOUT) return -1;
     DebugOutF("\nRead Failed USB port is %d, interface name is %s, handle is %d, Error code is %d", slot->portNumber,
               slot->name ? slot->name : "", HandleNumber(slot), static_cast<int>(error));
     return -1;

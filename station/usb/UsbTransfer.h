@@ -4,17 +4,23 @@
 
 #include "PortSlots.h"
 
+#ifndef ERROR_OPERATION_ABORTED
+#define ERROR_OPERATION_ABORTED 995L
+#endif
+
 namespace station {
 
 constexpr int kUsbPieceMax = 4096;
 
 // Writes `length` bytes in pieces of at most 4096; as data (command 0) each
 // piece is reported with WM_USER+22 (slot index, piece bytes), sent
-// synchronously. Returns the whole length or -1.
+// synchronously. Returns the whole length or -1; -1 with
+// ERROR_OPERATION_ABORTED before a piece once the workers are asked to stop.
 int UsbWrite(PortSlot* slot, int slotIndex, const void* data, int length, int command);
 
 // One read of at most min(length, 4096) bytes; a timeout is retried without
-// limit. Returns the bytes read or -1.
+// limit, but for a stop request (then -1 with ERROR_OPERATION_ABORTED).
+// Returns the bytes read or -1.
 int UsbRead(PortSlot* slot, void* buffer, int length);
 
 }  // namespace station

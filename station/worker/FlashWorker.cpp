@@ -59,6 +59,12 @@ class Worker {
     return 0;
   }
 
+  // The window is closing: no further step, and no box to hold the worker.
+  static bool Stopping() { return WorkersStopRequested(); }
+  static void Box(const char* text) {
+    if (!Stopping()) StandardMessageBox(text);
+  }
+
   bool TakeImei() {
     if (g_mesConfig.IsScan) {
       // The window thread takes the scanned text into imei_ and empties the
@@ -79,30 +85,32 @@ class Worker {
     std::memset(message_, 0, sizeof message_);
 
     if (MesOn) {
-      if (!TakeImei()) {
-        StandardMessageBox(kReadImeiFailed);
+      if (Stopping() || !TakeImei()) {
+        Box(kReadImeiFailed);
         return false;
       }
       id += imei_;
-      if (!CallMes(MesStart, id)) {
-        StandardMessageBox(message_);
+      if (Stopping() || !CallMes(MesStart, id)) {
+        Box(message_);
         return false;
       }
     }
 
+    if (Stopping()) return false;
     int memoryFlag = 0;
     if (FastbootCommand(slot_, index_, "oem device-info", &memoryFlag) != 0) {
       DebugOut("\n=============Get Phone info failed===============");
       return false;
     }
     if (memoryFlag == 1) {
-      StandardMessageBox("The phone memory is error");
+      Box("The phone memory is error");
       DebugOut("\n=============The phone memory is 4+4===============");
       return false;
     }
     if (memoryFlag == 0 &&
-        ShowMessageBox(nullptr, kMemoryQuestion, "FastbootDlg", MB_YESNO) != IDYES)
+        (Stopping() || ShowMessageBox(nullptr, kMemoryQuestion, "FastbootDlg", MB_YESNO) != IDYES))
       return false;
+    if (Stopping()) return false;
 
     if (RunQueue([](FastbootAction* first) { QueueErase(first, "all"); }) != 0) return false;
 
@@ -111,8 +119,11 @@ class Worker {
 
     SetState(kCellSuccess);  // percent 100 with it
     if (!MesOn) return true;
+    // Stopped before COMPLETE: the MES holds the unit as started, so the
+    // cell may not stay SUCCESS.
+    if (Stopping()) return false;
     if (CallMes(MesComplete, id)) return true;
-    StandardMessageBox(message_);  // the cell shows SUCCESS until the box is closed
+    Box(message_);  // the cell shows SUCCESS until the box is closed
     return false;
   }
 

@@ -28,6 +28,10 @@
 //   WM_USER+22 comes from the USB transport during downloads.
 // - Boxes go through station::ShowMessageBox (station/seams); debug lines
 //   through station::DebugOut.
+// - Teardown asks the workers to stop (RequestWorkersStop,
+//   station/usb/PortSlots.h): a worker then ends with FAIL at its next step
+//   (the transport fails its next piece), raises no box and sends no
+//   COMPLETE; one held by an open box or a MES request ends when those do.
 #pragma once
 
 #include "Package.h"

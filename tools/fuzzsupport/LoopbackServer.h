@@ -1,7 +1,9 @@
-// A TCP server on 127.0.0.1 for fuzz targets whose parser reads a peer: each
-// connection is handed to the handler on the server's own thread. A target
-// sets up what the handler will send, runs its client, and then waits until
-// every connection has been handled before it checks the results.
+// A TCP server on 127.0.0.1 for fuzz targets and tests whose parser reads a
+// peer: each connection is handed to the handler on the server's own thread.
+// A target sets up what the handler will send, runs its client, and then
+// waits until every connection has been handled before it checks the
+// results. Natively over POSIX sockets; in the Windows builds over Winsock,
+// so a test run under Wine serves its own peer.
 #pragma once
 
 #include <condition_variable>
@@ -56,5 +58,8 @@ std::string ReceiveHttpRequest(int socket);
 // Ends the sending side, then reads and drops whatever the peer still sends
 // until it closes.
 void FinishAndDrain(int socket);
+// Makes the server's close after the handler a reset (RST), not an orderly
+// end: a peer that dies mid-reply.
+void ResetOnClose(int socket);
 
 }  // namespace fuzzsupport

@@ -13,6 +13,7 @@ import os
 import re
 import socket
 import socketserver
+import struct
 import sys
 import threading
 import time
@@ -50,7 +51,9 @@ class Rule:
         self.line_no = line_no
 
 
-ACTIONS = {"date", "sfdm-accept", "refuse", "raw", "pattern", "status", "slow", "close"}
+ACTIONS = {"date", "sfdm-accept", "refuse", "raw", "pattern", "status", "slow", "close", "cut"}
+CUTS = {"body", "chunks", "head", "reset"}
+CUT_SHORT = 400  # bytes a cut body lacks
 
 
 def parse_action(words, line_no):
@@ -76,6 +79,8 @@ def load_script(path):
             selector, rest = parts
             action, _, argument = rest.partition(" ")
             parse_action([action], line_no)
+            if action.lower() == "cut" and argument.partition(" ")[0] not in CUTS:
+                raise SystemExit("script line %d: cut needs one of %s" % (line_no, ", ".join(sorted(CUTS))))
             rules.append(Rule(selector, action.lower(), argument, line_no))
     return rules
 
@@ -178,9 +183,13 @@ class Handler(socketserver.BaseRequestHandler):
         self.answer(action, argument, unit_id or "", operation)
 
     def answer(self, action, argument, unit_id, operation):
-        while action == "slow":
-            seconds, _, rest = argument.partition(" ")
-            time.sleep(float(seconds))
+        cut = None
+        while action in ("slow", "cut"):
+            first, _, rest = argument.partition(" ")
+            if action == "slow":
+                time.sleep(float(first))
+            else:
+                cut = first
             if not rest:
                 action, argument = "date", "2012-01-01 08:00:00"
             else:
@@ -210,10 +219,24 @@ class Handler(socketserver.BaseRequestHandler):
             text = unescape(rest) if rest else "<html><body>%d</body></html>" % status
         body = text.encode("utf-8")
         reasons = {200: "OK", 404: "Not Found", 500: "Internal Server Error"}
-        head = ("HTTP/1.1 %d %s\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: %d\r\n"
-                "Connection: close\r\n\r\n" % (status, reasons.get(status, "Status"), len(body)))
+        status_line = "HTTP/1.1 %d %s\r\n" % (status, reasons.get(status, "Status"))
+        head = ("%sContent-Type: text/xml; charset=utf-8\r\nContent-Length: %d\r\n"
+                "Connection: close\r\n\r\n" % (status_line, len(body) + (CUT_SHORT if cut == "body" else 0)))
+        if cut == "chunks":
+            # The whole text in two chunks, and never the last (empty) one.
+            half = len(body) // 2
+            head = "%sContent-Type: text/xml; charset=utf-8\r\nTransfer-Encoding: chunked\r\n\r\n" % status_line
+            body = b"".join(b"%x\r\n%s\r\n" % (len(p), p) for p in (body[:half], body[half:]) if p)
+        elif cut == "head":
+            head, body = head[:head.index("Content-Length:") + 10], b""
+        elif cut == "reset":
+            head, body = status_line, b""
         try:
             self.request.sendall(head.encode() + body)
+            if cut == "reset":
+                # A hard close: the peer sees a reset, not the end of the reply.
+                self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self.request.close()
         except OSError:
             pass
 

@@ -2,6 +2,7 @@
 // connection per request. It sends what the WinINet back end sends in
 // substance (request line, the caller's headers, Host, Content-Length, the
 // body) and reads a reply framed by Content-Length, chunks or the close.
+#include "ErrorText.h"
 #include "InetClasses.h"
 
 #include <netdb.h>
@@ -15,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <utility>
 
 namespace inet {
 namespace {
@@ -37,7 +40,9 @@ const ErrorText kErrorTexts[] = {
     {ERROR_HTTP_INVALID_SERVER_RESPONSE, "The server returned an invalid or unrecognized response\r\n"},
 };
 
-[[noreturn]] void Fail(DWORD code) { throw CInternetException(code); }
+[[noreturn]] void Fail(DWORD code, std::string detail = std::string()) {
+  throw CInternetException(code, std::move(detail));
+}
 
 // Waits for `events` on the socket; a signal that interrupts the wait does
 // not shorten it. True when the socket is ready within the time.
@@ -108,6 +113,7 @@ class Socket {
       ssize_t n = recv(fd_, buffer, size, 0);
       if (n >= 0) return static_cast<size_t>(n);
       if (errno == EINTR) continue;
+      if (errno == ECONNRESET) Fail(ERROR_INTERNET_CONNECTION_ABORTED, "the server reset the connection");
       if (errno != EAGAIN && errno != EWOULDBLOCK) Fail(ERROR_INTERNET_CONNECTION_ABORTED);
       if (!WaitFor(fd_, POLLIN, kReceiveTimeoutMs)) Fail(ERROR_INTERNET_TIMEOUT);
     }
@@ -129,18 +135,22 @@ bool SameName(const std::string& line, const std::string& name) {
 
 std::string HeaderName(const std::string& line) { return line.substr(0, line.find(':')); }
 
+const char kHeadCut[] = "the reply ended inside its headers";
+const char kChunkCut[] = "the reply ended before its last chunk";
+
+std::string BodyCut(uint64_t received, uint64_t length) {
+  return "the reply ended after " + std::to_string(received) + " of its " + std::to_string(length) + " body bytes";
+}
+
 }  // namespace
 
 BOOL CInternetException::GetErrorMessage(char* text, UINT max) const {
   if (!text || max == 0) return FALSE;
+  const char* platform = nullptr;
   for (const ErrorText& e : kErrorTexts) {
-    if (e.code == m_dwError) {
-      std::snprintf(text, max, "%s", e.text);
-      return TRUE;
-    }
+    if (e.code == m_dwError) platform = e.text;
   }
-  std::snprintf(text, max, "Internet error %lu", static_cast<unsigned long>(m_dwError));
-  return FALSE;
+  return WriteErrorText(platform, m_dwError, m_detail, text, max);
 }
 
 struct CInternetSession::Impl {
@@ -172,6 +182,8 @@ struct CHttpFile::Impl {
   bool chunked = false;
   bool untilClose = false;
   uint64_t remaining = 0;  // of the body, or of the current chunk
+  uint64_t length = 0;     // Content-Length
+  uint64_t received = 0;   // body bytes handed out
   bool done = false;
 
   bool Fill() {
@@ -186,10 +198,12 @@ struct CHttpFile::Impl {
     return true;
   }
 
-  std::string ReadLine() {
+  // The next line; the peer's close before its end fails with `code` and
+  // `cut`.
+  std::string ReadLine(DWORD code, const char* cut) {
     size_t eol;
     while ((eol = pending.find("\r\n")) == std::string::npos) {
-      if (!Fill()) Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
+      if (!Fill()) Fail(code, cut);
     }
     std::string line = pending.substr(0, eol);
     pending.erase(0, eol + 2);
@@ -198,12 +212,15 @@ struct CHttpFile::Impl {
 
   void ReadHead() {
     for (;;) {
-      const std::string statusLine = ReadLine();
+      while (pending.empty() && Fill()) {
+      }
+      if (pending.empty()) Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE, "the server closed the connection without a reply");
+      const std::string statusLine = ReadLine(ERROR_HTTP_INVALID_SERVER_RESPONSE, kHeadCut);
       unsigned code = 0;
       if (std::sscanf(statusLine.c_str(), "HTTP/%*u.%*u %3u", &code) != 1) Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
       bool hasLength = false;
       for (;;) {
-        const std::string line = ReadLine();
+        const std::string line = ReadLine(ERROR_HTTP_INVALID_SERVER_RESPONSE, kHeadCut);
         if (line.empty()) break;
         if (SameName(line, "Content-Length")) {
           remaining = std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
@@ -221,6 +238,7 @@ struct CHttpFile::Impl {
       } else if (!hasLength) {
         untilClose = true;
       }
+      length = remaining;
       if (!chunked && hasLength && remaining == 0) done = true;
       return;
     }
@@ -337,12 +355,12 @@ UINT CHttpFile::Read(void* buffer, UINT count) {
   Impl& r = *m_impl;
   if (r.done || count == 0) return 0;
   if (r.chunked && r.remaining == 0) {
-    const std::string sizeLine = r.ReadLine();
+    const std::string sizeLine = r.ReadLine(ERROR_INTERNET_CONNECTION_ABORTED, kChunkCut);
     char* end = nullptr;
     r.remaining = std::strtoull(sizeLine.c_str(), &end, 16);
     if (end == sizeLine.c_str()) Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
     if (r.remaining == 0) {
-      while (!r.ReadLine().empty()) {
+      while (!r.ReadLine(ERROR_INTERNET_CONNECTION_ABORTED, kChunkCut).empty()) {
       }
       r.done = true;
       return 0;
@@ -353,18 +371,20 @@ UINT CHttpFile::Read(void* buffer, UINT count) {
       r.done = true;
       return 0;
     }
-    Fail(ERROR_INTERNET_CONNECTION_ABORTED);
+    if (r.chunked) Fail(ERROR_INTERNET_CONNECTION_ABORTED, kChunkCut);
+    Fail(ERROR_INTERNET_CONNECTION_ABORTED, BodyCut(r.received, r.length));
   }
   uint64_t n = r.pending.size();
   if (n > count) n = count;
   if (!r.untilClose && n > r.remaining) n = r.remaining;
   std::memcpy(buffer, r.pending.data(), static_cast<size_t>(n));
   r.pending.erase(0, static_cast<size_t>(n));
+  r.received += n;
   if (!r.untilClose) {
     r.remaining -= n;
     if (r.remaining == 0) {
       if (r.chunked) {
-        if (!r.ReadLine().empty()) Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
+        if (!r.ReadLine(ERROR_INTERNET_CONNECTION_ABORTED, kChunkCut).empty()) Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
       } else {
         r.done = true;
       }

@@ -1,8 +1,17 @@
-// WinINet back end of the HTTP classes.
+// WinINet back end of the HTTP classes. WinINet takes the close of a
+// connection as the end of any body and builds the reply's headers anew
+// from the lines it got, so a reply cut short reads like a whole one; the
+// checks here refuse what it does show of a cut: a body shorter than its
+// Content-Length, a read error, a reply without a status, and an empty
+// body whose length was never given (what a reply cut inside its headers
+// or right after them looks like).
+#include "ErrorText.h"
 #include "InetClasses.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace inet {
 
@@ -17,6 +26,11 @@ struct CHttpConnection::Impl {
 
 struct CHttpFile::Impl {
   HINTERNET handle = nullptr;
+  bool noBody = false;      // HEAD, 1xx, 204, 304
+  bool hasLength = false;
+  uint64_t length = 0;      // Content-Length
+  uint64_t received = 0;    // body bytes handed out
+  bool ended = false;
 };
 
 namespace {
@@ -25,6 +39,20 @@ void CloseHandleOnce(HINTERNET& handle) {
     InternetCloseHandle(handle);
     handle = nullptr;
   }
+}
+
+// A header of the reply as text; false when the reply has none.
+bool QueryText(HINTERNET h, DWORD what, std::string& value) {
+  char buf[256];
+  DWORD size = sizeof buf - 1;
+  DWORD index = 0;
+  if (!HttpQueryInfoA(h, what, buf, &size, &index)) return false;
+  value.assign(buf, size);
+  return true;
+}
+
+std::string BodyCut(uint64_t received, uint64_t length) {
+  return "the reply ended after " + std::to_string(received) + " of its " + std::to_string(length) + " body bytes";
 }
 }  // namespace
 
@@ -40,14 +68,9 @@ BOOL CInternetException::GetErrorMessage(char* text, UINT max) const {
     n = FormatMessageA(kFlags | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, m_dwError, 0, reinterpret_cast<char*>(&whole),
                        0, nullptr);
   }
-  if (n == 0 || !whole) {
-    if (whole) LocalFree(whole);
-    std::snprintf(text, max, "Internet error %lu", static_cast<unsigned long>(m_dwError));
-    return FALSE;
-  }
-  std::snprintf(text, max, "%s", whole);
-  LocalFree(whole);
-  return TRUE;
+  const BOOL written = WriteErrorText(n && whole ? whole : nullptr, m_dwError, m_detail, text, max);
+  if (whole) LocalFree(whole);
+  return written;
 }
 
 CInternetSession::CInternetSession(const char* agent, DWORD_PTR context, DWORD accessType,
@@ -89,6 +112,7 @@ CHttpFile* CHttpConnection::OpenRequest(const char* verb, const char* object, co
   CHttpFile* f = new CHttpFile;
   f->m_impl.reset(new CHttpFile::Impl);
   f->m_impl->handle = h;
+  f->m_impl->noBody = verb && std::strcmp(verb, "HEAD") == 0;
   return f;
 }
 
@@ -106,8 +130,23 @@ BOOL CHttpFile::AddRequestHeaders(const char* header, DWORD flags) {
 BOOL CHttpFile::SendRequest(const char* headers, DWORD headersLength, const void* optional,
                             DWORD optionalLength) {
   if (!m_impl || !m_impl->handle) throw CInternetException(ERROR_INVALID_HANDLE);
-  if (!HttpSendRequestA(m_impl->handle, headers, headersLength, const_cast<void*>(optional), optionalLength)) {
+  Impl& r = *m_impl;
+  if (!HttpSendRequestA(r.handle, headers, headersLength, const_cast<void*>(optional), optionalLength)) {
     throw CInternetException(GetLastError());
+  }
+  // A connection closed before any reply still "succeeds", with status 0.
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!HttpQueryInfoA(r.handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
+      status == 0) {
+    throw CInternetException(ERROR_HTTP_INVALID_SERVER_RESPONSE, "the server closed the connection without a reply");
+  }
+  if (status < 200 || status == 204 || status == 304) r.noBody = true;
+  std::string value;
+  if (QueryText(r.handle, HTTP_QUERY_CONTENT_LENGTH, value)) {
+    char* end = nullptr;
+    r.length = std::strtoull(value.c_str(), &end, 10);
+    r.hasLength = end != value.c_str();
   }
   return TRUE;
 }
@@ -121,9 +160,26 @@ BOOL CHttpFile::QueryInfoStatusCode(DWORD& status) {
 
 UINT CHttpFile::Read(void* buffer, UINT count) {
   if (!m_impl || !m_impl->handle) throw CInternetException(ERROR_INVALID_HANDLE);
+  Impl& r = *m_impl;
+  if (r.ended || count == 0) return 0;
+  // Bytes past the Content-Length are none of the body.
+  if (r.hasLength && r.length - r.received < count) count = static_cast<UINT>(r.length - r.received);
   DWORD got = 0;
-  if (!InternetReadFile(m_impl->handle, buffer, count, &got)) throw CInternetException(GetLastError());
-  return got;
+  if (count > 0 && !InternetReadFile(r.handle, buffer, count, &got)) {
+    const DWORD error = GetLastError();
+    throw CInternetException(error, "reading the reply failed after " + std::to_string(r.received) + " body bytes");
+  }
+  r.received += got;
+  if (got > 0) return got;
+  r.ended = true;
+  if (r.hasLength && r.received < r.length) {
+    throw CInternetException(ERROR_INTERNET_CONNECTION_ABORTED, BodyCut(r.received, r.length));
+  }
+  if (!r.hasLength && !r.noBody && r.received == 0) {
+    throw CInternetException(ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                             "the reply ended inside its headers or before its body");
+  }
+  return 0;
 }
 
 }  // namespace inet

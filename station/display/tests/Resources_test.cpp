@@ -47,7 +47,8 @@ TEST(StationResources, DialogTemplatesCarryCaptionsAndFont) {
 TEST(StationResources, MainDialogHasTheHiddenDigitsOnlyScannerField) {
   HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_FASTBOOT_DIALOG), nullptr,
                                 &NoDialogProc, 0);
-  if (!dlg) GTEST_SKIP() << "no display to create windows on";
+  // The test runs on a display of its own: no dialog is a broken template.
+  ASSERT_NE(dlg, nullptr) << "CreateDialogParamA failed, error " << GetLastError();
   const LONG style = GetWindowLongA(dlg, GWL_STYLE);
   EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
   EXPECT_TRUE(GetWindowLongA(dlg, GWL_EXSTYLE) & WS_EX_APPWINDOW);

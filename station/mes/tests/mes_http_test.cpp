@@ -177,6 +177,40 @@ TEST_F(MesHttpTest, DroppedConnectionIsRefusal) {
   EXPECT_NE(std::string(message_), "");
 }
 
+// A reply cut short is never an acceptance, whatever part of it came: the
+// unit is refused, START and COMPLETE alike, with a text that says what
+// was wrong. Each cut reply holds (or would have held) an accepted answer.
+TEST_F(MesHttpTest, CutRepliesAreRefusalsSayingWhatWasCut) {
+  const struct {
+    const char* imei;
+    const char* says;  // part of the message; "" any text of its own
+  } cases[] = {
+      {"100000000000013", "the reply ended after 42 of its 442 body bytes"},
+#ifndef _WIN32
+      // WinINet ends a chunked body at the close as at its last chunk, and
+      // so gives no sign of this cut (see platform/mfc/inet/README.md).
+      {"100000000000014", "the reply ended before its last chunk"},
+#endif
+      {"100000000000015", "the reply ended inside its headers"},
+      // The reset may overtake the status line, so it is either text.
+      {"100000000000016", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string id = Id(c.imei);
+    std::string reply;
+    EXPECT_FALSE(station::PostMesRequest(url_.c_str(), "message=<START><ID>" + id + "</ID>", reply)) << c.imei;
+    EXPECT_NE(reply.find(c.says), std::string::npos) << c.imei << ": " << reply;
+    for (bool start : {true, false}) {
+      EXPECT_FALSE(start ? Start(id) : Complete(id)) << c.imei;
+      const std::string shown = message_;
+      EXPECT_NE(shown.find(c.says), std::string::npos) << c.imei << ": " << shown;
+      EXPECT_FALSE(shown.empty()) << c.imei;
+      EXPECT_EQ(shown.find("Internet error"), std::string::npos) << c.imei << ": " << shown;
+      EXPECT_EQ(shown.find('\n'), std::string::npos) << c.imei << ": " << shown;
+    }
+  }
+}
+
 // A reply longer than one read: every piece is appended as it came.
 TEST_F(MesHttpTest, LongReplyReadWhole) {
   std::string expected;

@@ -25,6 +25,7 @@ class UsbFixture : public ::testing::Test {
   }
   void TearDown() override {
     for (int i = 0; i < station::kSlotCount; ++i) station::MarkSlotWorkerEnded(i);
+    station::ClearWorkersStop();
     station::CloseAllSlots();
     station::SetAssignPortNumbersHook(nullptr);
     station::SetMessageSink(nullptr);

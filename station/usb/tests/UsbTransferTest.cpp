@@ -103,6 +103,25 @@ TEST_F(UsbTransferTest, OtherReadErrorFailsWithDebugLine) {
   EXPECT_NE(debug[0].find(", Error code is 1167"), std::string::npos);
 }
 
+// Teardown's stop request: a write ends before its next piece and a read
+// stops waiting at its next timeout, each as a failure.
+TEST_F(UsbTransferTest, StopRequestEndsTransfersAtTheNextPiece) {
+  Phone(0).onWrite = [](fakeadb::Interface&, const std::string&) { station::RequestWorkersStop(); };
+  std::string data(10000, 's');
+  EXPECT_EQ(UsbWrite(slot, 2, data.data(), 10000, 0), -1);
+  EXPECT_EQ(Phone(0).writePieces.size(), 1u);
+  EXPECT_EQ(errno, static_cast<int>(ERROR_OPERATION_ABORTED));
+  EXPECT_EQ(sink.Take().size(), 1u) << "only the piece that went";
+  EXPECT_EQ(UsbWrite(slot, 2, "getvar:x", 8, 1), -1) << "no command either";
+  EXPECT_EQ(Phone(0).writePieces.size(), 1u);
+
+  Phone(0).reads.push_back({"OKAY", 5, 0});
+  char buf[65] = {};
+  EXPECT_EQ(UsbRead(slot, buf, 64), -1);
+  EXPECT_EQ(Phone(0).readTimeouts.size(), 1u) << "no wait after the first timeout";
+  EXPECT_EQ(errno, static_cast<int>(ERROR_OPERATION_ABORTED));
+}
+
 TEST_F(UsbTransferTest, ReadAsksForAtMost4096Bytes) {
   Phone(0).reads.push_back({std::string(5000, 'r'), 0, 0});
   std::string buf(8192, '\0');

@@ -42,8 +42,10 @@ class WindowStandIn : public MessageSink {
     std::lock_guard<std::mutex> hold(lock);
     if (message == WM_REPAINT_CELL && l >= 0 && l < kPortCount) {
       repaints[l].push_back(CellState(static_cast<int>(l)));
+      if (stopOnSuccess && repaints[l].back() == kCellSuccess) RequestWorkersStop();
     } else if (message == WM_PROGRESS && w < kPortCount) {
       bytes[w] += static_cast<uint64_t>(l);
+      if (stopAtBytes && bytes[w] >= stopAtBytes) RequestWorkersStop();
     } else if (message == WM_CLEAR_IMEI) {
       if (l)
         ScannedImeiTake(reinterpret_cast<char*>(l), kWorkerImeiSize);
@@ -59,12 +61,17 @@ class WindowStandIn : public MessageSink {
     for (auto& r : repaints) r.clear();
     for (auto& b : bytes) b = 0;
     clears = 0;
+    stopAtBytes = 0;
+    stopOnSuccess = false;
   }
 
   std::mutex lock;
   std::vector<int32_t> repaints[kPortCount];  // the cell's state at each repaint
   uint64_t bytes[kPortCount] = {};
   int clears = 0;
+  // The window's teardown, as a worker gets that far.
+  uint64_t stopAtBytes = 0;
+  bool stopOnSuccess = false;
 };
 
 struct Box {
@@ -148,6 +155,7 @@ class WorkerRoad : public ::testing::Test {
     SetImage(phonesim::MakeImage({4096, 100000}, 1));
   }
   void TearDown() override {
+    ClearWorkersStop();
     for (int i = 0; i < kSlotCount; ++i) EXPECT_FALSE(IsSlotWorkerRunning(i)) << "slot " << i;
     CloseAllSlots();
     StationPackage() = PackageContents{};
@@ -555,6 +563,43 @@ TEST_F(WorkerRoad, CompleteRefusalShowsSuccessThenFail) {
   const auto mine = messim::RequestsFor("QN860000000000032");
   ASSERT_EQ(mine.size(), 2u);
   EXPECT_EQ(mine[1].kind, "COMPLETE");
+}
+
+// The window closing: a worker asked to stop ends with FAIL at its next
+// step, shows no box and reports no COMPLETE; the phone is SUCCESS only
+// while it holds the whole image.
+TEST_F(WorkerRoad, StopRequestEndsTheRoadAtItsNextStep) {
+  const struct {
+    const char* serial;
+    const char* imei;
+    uint64_t stopAtBytes;  // during the downloads
+    bool stopOnSuccess;    // between SUCCESS and COMPLETE
+    std::vector<int32_t> repaints;
+    bool flashedWhole;
+  } cases[] = {
+      {"STOPMID", "860000000000051", 8192, false, kFailed, false},
+      {"STOPEND", "860000000000052", 0, true, {kCellDownload, kCellSuccess, kCellFail}, true},
+  };
+  MesWithScanner(false);
+  for (const auto& c : cases) {
+    g_window.Reset();
+    g_window.stopAtBytes = c.stopAtBytes;
+    g_window.stopOnSuccess = c.stopOnSuccess;
+    const int slot = Plug(c.serial, std::string("imei=") + c.imei);
+    RunWorker(slot);
+    EXPECT_EQ(CellState(slot), kCellFail) << c.serial;
+    EXPECT_EQ(Repaints(slot), c.repaints) << c.serial;
+    EXPECT_EQ(Stored(c.serial) == image_, c.flashedWhole) << c.serial;
+    if (!c.flashedWhole) {
+      EXPECT_LT(control.Log(c.serial).size(), Join({"getvar:imei", "oem device-info"}, FlashCommands(image_)).size())
+          << c.serial << ": nothing sent after the stop";
+    }
+    EXPECT_TRUE(Boxes().empty()) << c.serial;
+    const auto mine = messim::RequestsFor(std::string("QN") + c.imei);
+    ASSERT_EQ(mine.size(), 1u) << c.serial;
+    EXPECT_EQ(mine[0].kind, "START") << c.serial;
+    ClearWorkersStop();
+  }
 }
 
 TEST_F(WorkerRoad, TwoWorkersOneScanOnePhone) {

@@ -22,6 +22,10 @@ imei:222222222222222 status 404
 imei:333333333333333 close
 imei:444444444444444 slow 0.3 status 500 busy
 imei:555555555555555 pattern 30
+imei:666666666666661 cut body
+imei:666666666666662 cut chunks refuse on hold
+imei:666666666666663 cut head
+imei:666666666666664 slow 0.1 cut reset
 """
 
 
@@ -103,6 +107,50 @@ class MessimTest(unittest.TestCase):
         s.sendall(b"POST /mes HTTP/1.1\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
         self.assertEqual(s.recv(100), b"")
         s.close()
+
+    def raw_reply(self, unit_id):
+        """What the simulator sends for a START of unit_id, up to its close,
+        and how the connection ended ("close" or "reset")."""
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=30)
+        body = doc("START", unit_id)
+        s.sendall(b"POST /mes HTTP/1.1\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+        got = b""
+        try:
+            while True:
+                piece = s.recv(4096)
+                if not piece:
+                    return got, "close"
+                got += piece
+        except ConnectionResetError:
+            return got, "reset"
+        finally:
+            s.close()
+
+    def test_cut_replies(self):
+        date = b"<DATE_TIME>2012-01-01 08:00:00</DATE_TIME>"
+        got, end = self.raw_reply("C666666666666661")
+        head, _, body = got.partition(b"\r\n\r\n")
+        self.assertEqual((body, end), (date, "close"))
+        self.assertIn(b"\r\nContent-Length: %d\r\n" % (len(date) + 400), head)
+
+        got, end = self.raw_reply("C666666666666662")
+        head, _, body = got.partition(b"\r\n\r\n")
+        self.assertIn(b"\r\nTransfer-Encoding: chunked", head)
+        self.assertNotIn(b"Content-Length", head)
+        text, rest = b"", body
+        while rest:
+            size, _, rest = rest.partition(b"\r\n")
+            n = int(size, 16)
+            self.assertGreater(n, 0, "no last chunk")
+            text, rest = text + rest[:n], rest[n + 2:]
+        self.assertEqual((text, end), (b"<SFDM_ERROR><MESSAGE>on hold</MESSAGE></SFDM_ERROR>", "close"))
+
+        got, end = self.raw_reply("C666666666666663")
+        self.assertTrue(got.startswith(b"HTTP/1.1 200 OK\r\n"))
+        self.assertTrue(got.endswith(b"\r\nContent-Le"), got)
+        self.assertEqual(end, "close")
+
+        self.assertEqual(self.raw_reply("C666666666666664"), (b"HTTP/1.1 200 OK\r\n", "reset"))
 
     def test_log_holds_the_raw_request(self):
         body = doc("START", "Z7")

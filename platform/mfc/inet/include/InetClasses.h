@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -56,14 +57,21 @@ BOOL ParseInternetUrl(const char* url, DWORD& service, std::string& server, std:
 
 class CInternetException {
  public:
-  explicit CInternetException(DWORD error) : m_dwError(error) {}
+  // `detail` says what was wrong with the reply when this layer found it
+  // (a reply cut short), beyond what the error code tells.
+  explicit CInternetException(DWORD error, std::string detail = std::string())
+      : m_dwError(error), m_detail(std::move(detail)) {}
   DWORD GetError() const { return m_dwError; }
-  // The platform's text for the error, cut to max - 1 characters and
-  // NUL-ended. False (and "Internet error <n>") when the platform has none.
+  const std::string& GetDetail() const { return m_detail; }
+  // The platform's text for the error, then ": " and the detail if there is
+  // one (the detail alone when the platform has no text); cut to max - 1
+  // characters and NUL-ended. False (and "Internet error <n>") when there is
+  // neither.
   BOOL GetErrorMessage(char* text, UINT max) const;
 
  private:
   DWORD m_dwError;
+  std::string m_detail;
 };
 
 class CHttpFile;
@@ -101,7 +109,8 @@ class CHttpFile {
   BOOL SendRequest(const char* headers, DWORD headersLength, const void* optional, DWORD optionalLength);
   // Status code of the reply; false when it cannot be had.
   BOOL QueryInfoStatusCode(DWORD& status);
-  // Up to `count` body bytes; 0 at the end of the body. Throws on failure.
+  // Up to `count` body bytes; 0 at the end of the body. Throws on failure,
+  // and when the reply ends before its body is whole.
   UINT Read(void* buffer, UINT count);
   void Close();
 

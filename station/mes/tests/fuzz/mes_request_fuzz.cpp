@@ -3,8 +3,9 @@
 // what the input says.
 // Input: a kind byte, the five values separated by NUL bytes, a reply byte,
 // then either a reply made from the input (status, framing by length, chunks
-// or close, an interim 100 first, sent in pieces) with the rest as its body,
-// or the rest as the server's raw bytes.
+// or close, an interim 100 first, sent in pieces) with the rest as its body
+// and, after it, where to cut it short (0: whole), or the rest as the
+// server's raw bytes.
 // Properties:
 // - a document the builder refuses is never sent; any other is sent once, as
 //   a POST whose head is exactly the request line, the six headers, Host and
@@ -14,6 +15,8 @@
 //   (up to its first NUL) when the status is 2xx, and the verdict is the
 //   rules' on it; a final status outside 2xx refuses with "error, no this
 //   page !", and interim replies alone are no answer;
+// - a reply framed by length or chunks and cut before its end is never an
+//   acceptance;
 // - whatever the server sends, the message ends inside its 1024 bytes, and an
 //   accepted unit's message starts with its ID.
 #include "FuzzCheck.h"
@@ -119,10 +122,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned status = kStatuses[(how >> 1) % 10];
   std::string body, raw;
   std::string reply;
+  bool cut = false;
   if (framed) {
     const uint8_t framing = in.U8();
     body = in.Bytes(in.U16() % 3000);
     reply = Framed(status, framing, body, in);
+    // Framed by the close, a reply ends wherever the close comes.
+    const uint16_t cutAt = in.U16();
+    if (cutAt && framing % 3 != 2) {
+      reply.resize(cutAt % reply.size());
+      cut = true;
+    }
   } else {
     reply = in.Rest();
   }
@@ -172,6 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(request == head + document, "the request is the fixed head and exactly the document");
 
   if (!framed) return 0;
+  if (cut) {
+    FUZZ_CHECK(!accepted, "a reply cut short is never an acceptance");
+    return 0;
+  }
   if (status < 200) {
     FUZZ_CHECK(!accepted, "an interim reply alone is no answer");
     return 0;
