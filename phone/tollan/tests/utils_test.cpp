@@ -237,7 +237,10 @@ TEST_F(PppdProcessTest, VectorEnvargsAndLogsKeepThePasswordOutOfTheLog) {
   ASSERT_EQ(tarvoUtilStartPPPd(path, "alice", "s3cret-pw", "1"), 1);
   EXPECT_EQ(tarvoUtilIsPPPdRunning(), 1);
   EXPECT_EQ(sleeps_, (std::vector<unsigned long long>{500000}));
-  ASSERT_TRUE(tollantest::WaitFor([&] { return root_.Exists("/pppd/envargs"); }, 10000));
+  // Every file read below, "pid" too: the fake writes it last, and the stop
+  // below would end a fake that has not written it yet.
+  for (const char* file : {"/pppd/argv", "/pppd/envargs", "/pppd/pid"})
+    ASSERT_TRUE(tollantest::WaitFor([&] { return root_.Exists(file); }, 10000)) << file;
   std::string expected = std::string("pppd\n") + path +
                          "\n115200\ndebug\nnoccp\nnovj\nnovjccomp\nmtu\n1400\nmru\n1400\nlinkname\ntollan\n"
                          "lcp-max-terminate\n0\nipcp-accept-local\nipcp-accept-remote\nnoipdefault\nnodetach\n"
