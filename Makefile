@@ -19,6 +19,9 @@ build-%: setup FORCE
 test-%: build-% FORCE
 	ctest --preset $* -j $(JOBS)
 
+# The station's window tests pack and flash with the native build's tools.
+test-win64: build-native
+
 test: setup
 	@bash scripts/test-all $(PRESETS)
 
@@ -38,7 +41,9 @@ fuzz: setup
 soak: setup build-native build-win64
 	@bash scripts/soak
 
+# Everything the targets make: build trees (with the fuzzers' finds under
+# build/fuzz/work/) and the demo's output.
 clean:
-	rm -rf build
+	rm -rf build demo-out
 
 FORCE:

@@ -4,7 +4,7 @@
 Packs a test image, the stand-in USB library and the device list onto
 Quarnet.exe, starts the phone simulator (N phones) and the MES simulator,
 writes MES.ini, starts the station on the current display (DISPLAY and
-QN_WINEPREFIX come from platform/mfc/ui/tests/with-xvfb), and tells what
+QN_WINEPREFIX come from scripts/with-xvfb), and tells what
 each cell shows from three sources: the station's debug lines (Wine's
 debugstr channel: READY and every percentage step), the simulator's
 per-phone counters, and screenshots (cell colours at the cell centres).
