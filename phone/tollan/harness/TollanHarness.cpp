@@ -76,7 +76,8 @@ bool InPoll(pid_t pid) {
 
 int OpenSignalPipe(pid_t pid) {
   for (const auto& f : OpenFds(pid)) {
-    if (f.target.rfind("pipe:", 0) != 0) continue;
+    // Its read end; descriptors 0-2 may be pipes of whoever runs the test.
+    if (f.fd <= 2 || f.target.rfind("pipe:", 0) != 0 || (f.flags & O_ACCMODE) != O_RDONLY) continue;
     // A reader of its own on the same pipe; it only asks how much waits.
     return open(("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(f.fd)).c_str(),
                 O_RDONLY | O_NONBLOCK | O_CLOEXEC);

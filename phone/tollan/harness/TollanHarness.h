@@ -26,8 +26,9 @@ bool InSelect(pid_t pid);
 // True while the process sits in a poll call: the daemon's main thread
 // polls only while it waits for the rest of a client's message.
 bool InPoll(pid_t pid);
-// A descriptor of this process on the daemon's signal pipe (its only pipe
-// while no link runs), or -1; PipeBytes tells what waits in it unread.
+// A descriptor of this process on the daemon's signal pipe (the only pipe
+// it opens itself while no link runs), or -1; PipeBytes tells what waits in
+// it unread.
 int OpenSignalPipe(pid_t pid);
 int PipeBytes(int pipeFd);
 // True when some writable mapping of the process holds the bytes.
