@@ -165,6 +165,21 @@ TEST_F(LinkFixture, StartWithTheSameGatewayAndControlAddressAddsOneHostRoute) {
   EXPECT_EQ(daemon_->CountLog("[tollan-net] tarvoNetDelHostRoute() no find route item"), 0);
 }
 
+TEST_F(LinkFixture, ControlAddressZeroGetsNoHostRouteAndTheStartGoesOn) {
+  const char kZeroRoute[] = "wl0\t00000000\t0932A8C0\t0007";
+  StartPpp("up", "0", "127.0.0.1", "0.0.0.0");
+  ASSERT_EQ(NextEvent(15000), "connect");
+  EXPECT_FALSE(HasRoute(kZeroRoute)) << tollantest::RouteTable();
+  EXPECT_TRUE(HasRoute(kGwRoute)) << tollantest::RouteTable();
+  EXPECT_EQ(daemon_->CountLog("[tollan-util] tarvoUtilAddHostRouteForWifi() wrong, not an IPv4 address"), 1);
+  cmd_->Send({"stopppp"});
+  ASSERT_EQ(NextEvent(15000), "disconnect");
+  // No host route of the link outlives it.
+  EXPECT_FALSE(HasRoute(kZeroRoute)) << tollantest::RouteTable();
+  EXPECT_FALSE(HasRoute(kGwRoute)) << tollantest::RouteTable();
+  EXPECT_FALSE(HasRoute("\t0007\t")) << tollantest::RouteTable();
+}
+
 TEST_F(LinkFixture, StopAndTheDaemonsEndCompleteWhenPppdStopsReading) {
   StartPpp("stall");
   ASSERT_EQ(NextEvent(15000), "connect");
