@@ -250,13 +250,22 @@ TEST_F(LinkFixture, FailedStartTakesBackOnlyWhatItDidAndForgetsThePassword) {
 
 TEST_F(FastLinkFixture, StatusClientThatNeverReadsIsClosedAndTheLinkGoesOn) {
   // Each start's pppd ends at once: one "connectfail" per start, none read.
+  // A start ends when pppd's end is served, or, when that comes late (a
+  // loaded machine, the checks divided), when the link check gives up
+  // first; either way it sends "connectfail".
+  auto ends = [&] {
+    int n = 0;
+    for (const auto& t : daemon_->LogTexts()) {
+      n += t == "[tollan-ppp] tarvoPPPWaitExit, ppp is connect fail" ||
+           t == "[tollan-ppp] checkPPPTimerCB is fail, ppp is connect timeout ";
+    }
+    return n;
+  };
   daemon_->SetPppdMode("exit");
   int i = 0;
   for (; i < 200; ++i) {
     StartPpp("exit");
-    if (!WaitFor([&] { return daemon_->CountLog("[tollan-ppp] tarvoPPPWaitExit, ppp is connect fail") > i; },
-                 10000))
-      break;
+    if (!WaitFor([&] { return ends() > i; }, 10000)) break;
   }
   EXPECT_EQ(i, 200);
   EXPECT_TRUE(daemon_->WaitLog("[tollan-comm] status client takes no more events", 0));
