@@ -6,6 +6,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "simPort.h"
 #include "tarvoComm.h"
 #include "tarvoHandle.h"
@@ -17,6 +19,12 @@ namespace {
 
 HandleTable gMainHandle;
 int gSignalPipe[2] = {0, 0};
+// Set by the handler when it writes the signal's entry, cleared by the loop
+// before it serves it: the pipe holds at most one entry per signal, so it
+// never fills and no signal is dropped. One caught while its entry waits is
+// served with it (SIGCHLD loses nothing: every ended child is reaped).
+std::atomic<bool> gSignalPending[NSIG];
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler may only use lock-free atomics");
 
 // Descriptors 0 to 2 are held on /dev/null when the daemon was started
 // without them, so that no socket or terminal of its own lands there
@@ -55,6 +63,7 @@ void setSignals() {
 }  // namespace
 
 void signalsInterrupt(int sig) {
+  if (sig <= 0 || sig >= NSIG || gSignalPending[sig].exchange(true)) return;
   int saved = errno;
   int32_t value = sig;
   ssize_t ignored = write(gSignalPipe[1], &value, sizeof(value));
@@ -66,6 +75,7 @@ int32_t signalsHandleCB(int32_t fd, int32_t flag) {
   if (flag != 0) return 0;
   int32_t sig = 0;
   if (read(fd, &sig, sizeof(sig)) != static_cast<ssize_t>(sizeof(sig))) return 0;
+  if (sig > 0 && sig < NSIG) gSignalPending[sig].store(false);
   TLOGI("[tollan] signalsInterrupt signal=%d", sig);
   TLOGI("[tollan] signalsHandleCB signal=%d", sig);
   if (sig == SIGCHLD) {

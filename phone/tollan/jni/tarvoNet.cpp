@@ -36,9 +36,13 @@ const char* Dotted(uint32_t addr) {
   return inet_ntoa(a);
 }
 
-// The routing requests count metrics from 1 (0: none given), the route
-// file from 0: a route of metric m is asked for as m + 1.
-short RequestMetric(int16_t metric) { return static_cast<short>(static_cast<uint16_t>(metric) + 1u); }
+// The routing requests count metrics from 1 in a short, the route file
+// from 0 in 32 bits: a route of metric m is asked for as m + 1. A metric a
+// request cannot carry is asked for as 0, which deletes a route of any
+// metric that matches destination, mask, gateway and device.
+short RequestMetric(uint32_t fileMetric) {
+  return fileMetric < 32767u ? static_cast<short>(fileMetric + 1u) : 0;
+}
 
 // One route request on a throw-away socket; failures are logged with the
 // caller's texts. 1 when the kernel took it.
@@ -65,9 +69,9 @@ bool SkipLine(FILE* f) {
   return false;
 }
 
-}  // namespace
-
-int findInRouteTable(const char* ifName, int kind, int metric, uint32_t dest, RouteInfo* out) {
+// findInRouteTable, and the metric as the file shows it (a RouteInfo
+// keeps 16 bits of it).
+int FindRoute(const char* ifName, int kind, int metric, uint32_t dest, RouteInfo* out, uint32_t* fileMetric) {
   if (kind != TARVO_ROUTE_KIND_HOST && kind != TARVO_ROUTE_KIND_DEFAULT) return 0;
   FILE* f = device::Fopen(kRouteFile, "r");
   if (!f) {
@@ -89,6 +93,7 @@ int findInRouteTable(const char* ifName, int kind, int metric, uint32_t dest, Ro
       }
       if (!kindMatch || !ifName || strcmp(name, ifName) != 0) continue;
       if (metric != -1 && static_cast<int16_t>(lineMetric) != metric) continue;
+      if (fileMetric) *fileMetric = static_cast<uint32_t>(lineMetric);
       if (out) {
         out->dest = lineDest;
         out->gateway = lineGw;
@@ -102,6 +107,27 @@ int findInRouteTable(const char* ifName, int kind, int metric, uint32_t dest, Ro
   }
   fclose(f);
   return found;
+}
+
+int DelRoute(const char* ifName, const RouteInfo* route, short requestMetric) {
+  struct rtentry rt;
+  memset(&rt, 0, sizeof(rt));
+  char dev[IFNAMSIZ + 1] = {0};
+  strncpy(dev, ifName, IFNAMSIZ);
+  SetInAddr(&rt.rt_dst, route->dest);
+  SetInAddr(&rt.rt_gateway, route->gateway);
+  SetInAddr(&rt.rt_genmask, route->mask);
+  rt.rt_flags = route->flags;
+  rt.rt_metric = requestMetric;
+  rt.rt_dev = dev;
+  return RouteRequest(SIOCDELRT, &rt, "[tollan-net] tarvoNetDelRoute() socket wong errstr=%s",
+                      "[tollan-net] tarvoNetDelRoute() ioctl wong errstr=%s");
+}
+
+}  // namespace
+
+int findInRouteTable(const char* ifName, int kind, int metric, uint32_t dest, RouteInfo* out) {
+  return FindRoute(ifName, kind, metric, dest, out, nullptr);
 }
 
 int tarvoNetGetDefaultRouteSpecific(const char* ifName, RouteInfo* out, int metric) {
@@ -130,7 +156,7 @@ int tarvoNetAddRoute(const char* ifName, const RouteInfo* route, int isNet) {
   strncpy(dev, ifName, IFNAMSIZ);
   SetInAddr(&rt.rt_dst, route->dest);
   SetInAddr(&rt.rt_genmask, route->mask);
-  rt.rt_metric = RequestMetric(route->metric);
+  rt.rt_metric = RequestMetric(static_cast<uint16_t>(route->metric));
   rt.rt_dev = dev;
   rt.rt_flags = RTF_UP;
   if (!isNet) rt.rt_flags |= RTF_HOST;
@@ -144,18 +170,7 @@ int tarvoNetAddRoute(const char* ifName, const RouteInfo* route, int isNet) {
 
 int tarvoNetDelRoute(const char* ifName, const RouteInfo* route) {
   if (!ifName || !route) return 0;
-  struct rtentry rt;
-  memset(&rt, 0, sizeof(rt));
-  char dev[IFNAMSIZ + 1] = {0};
-  strncpy(dev, ifName, IFNAMSIZ);
-  SetInAddr(&rt.rt_dst, route->dest);
-  SetInAddr(&rt.rt_gateway, route->gateway);
-  SetInAddr(&rt.rt_genmask, route->mask);
-  rt.rt_flags = route->flags;
-  rt.rt_metric = RequestMetric(route->metric);
-  rt.rt_dev = dev;
-  return RouteRequest(SIOCDELRT, &rt, "[tollan-net] tarvoNetDelRoute() socket wong errstr=%s",
-                      "[tollan-net] tarvoNetDelRoute() ioctl wong errstr=%s");
+  return DelRoute(ifName, route, RequestMetric(static_cast<uint16_t>(route->metric)));
 }
 
 int tarvoNetAddHostRoute(const char* ifName, uint32_t addr, uint32_t gateway) {
@@ -175,11 +190,12 @@ int tarvoNetAddHostRoute(const char* ifName, uint32_t addr, uint32_t gateway) {
 void tarvoNetDelHostRoute(const char* ifName, uint32_t addr) {
   if (!ifName) return;
   RouteInfo route;
-  if (!findInRouteTable(ifName, TARVO_ROUTE_KIND_HOST, -1, addr, &route)) {
+  uint32_t metric = 0;
+  if (!FindRoute(ifName, TARVO_ROUTE_KIND_HOST, -1, addr, &route, &metric)) {
     TLOGE("[tollan-net] tarvoNetDelHostRoute() no find route item");
     return;
   }
-  tarvoNetDelRoute(ifName, &route);
+  DelRoute(ifName, &route, RequestMetric(metric));
 }
 
 void tarvoNetPrintRoute(const RouteInfo* route) {

@@ -26,7 +26,7 @@ namespace {
 
 const char kPppdPath[] = "/system/bin/pppd";
 const char kEnvArgsKey[] = "envargs=";
-const int kPasswordSlot = 29;
+const char kPasswordOption[] = "password";
 
 // Known from the fork until stopped or reaped.
 pid_t gPppdPid = 0;
@@ -133,6 +133,14 @@ int tarvoUtilAppendArgs(const char** dst, int beginIndex, const char* const* lis
   return beginIndex + i;
 }
 
+void tarvoUtilLogPPPdArgs(const char* const* args, int count, const char* password) {
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && strcmp(args[i - 1], kPasswordOption) == 0) continue;
+    if (password && password[0] != '\0' && strcmp(args[i], password) == 0) continue;
+    TLOGI("[tollan-util] pppd arg : %s", args[i]);
+  }
+}
+
 int tarvoUtilEncodeEnvArgs(char* const* args, char* out, int outSize) {
   int n = 0;
   for (int a = 0; args[a] != nullptr; ++a) {
@@ -166,14 +174,11 @@ int tarvoUtilStartPPPd(const char* slavePath, const char* user, const char* pass
   int next = tarvoUtilAppendArgs(args, 2, kFixedOptions);
   const char* const unitList[] = {"unit", gUnit, nullptr};
   next = tarvoUtilAppendArgs(args, next, unitList);
-  const char* const authList[] = {"user", gUser, "password", gPassword, nullptr};
+  const char* const authList[] = {"user", gUser, kPasswordOption, gPassword, nullptr};
   next = tarvoUtilAppendArgs(args, next, authList);
   char* const* argv = const_cast<char* const*>(args);
   std::vector<char*> envp = PppdEnvironment(argv);
-  for (int i = 0; i < next; ++i) {
-    if (i == kPasswordSlot) continue;
-    TLOGI("[tollan-util] pppd arg : %s", args[i]);
-  }
+  tarvoUtilLogPPPdArgs(args, next, gPassword);
   std::string program = device::Path(kPppdPath);
 
   int errPipe[2];

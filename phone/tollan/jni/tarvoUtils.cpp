@@ -36,6 +36,10 @@ void ReadProperty(const char* key, char* out, size_t outSize) {
 
 void WifiName(char* name) { property_get("wifi.interface", name, "tiwlan0"); }
 
+// A host route's destination: 0.0.0.0 is no host, and its route would
+// never be found again to be deleted.
+bool HostAddress(const char* text, uint32_t* addr) { return tarvoUtilParseIPv4(text, addr) && *addr != 0; }
+
 }  // namespace
 
 int tarvoUtilInit(void) {
@@ -77,7 +81,7 @@ int tarvoUtilAddHostRouteForWifi(const char* ipAddr) {
   WifiName(ifName);
   TLOGI("[tollan-util] tarvoUtilAddHostRouteForWifi() ifname=%s ipaddr=%s", ifName, ipAddr);
   uint32_t addr;
-  if (!tarvoUtilParseIPv4(ipAddr, &addr)) {
+  if (!HostAddress(ipAddr, &addr)) {
     TLOGE("[tollan-util] tarvoUtilAddHostRouteForWifi() wrong, not an IPv4 address");
     return 0;
   }
@@ -96,7 +100,7 @@ void tarvoUtilDelHostRouteForWifi(const char* ipAddr) {
   WifiName(ifName);
   TLOGI("[tollan-util] tarvoUtilDelHostRouteForWifi() ifname=%s", ifName);
   uint32_t addr;
-  if (!tarvoUtilParseIPv4(ipAddr, &addr)) {
+  if (!HostAddress(ipAddr, &addr)) {
     TLOGE("[tollan-util] tarvoUtilDelHostRouteForWifi() wrong, not an IPv4 address");
     return;
   }

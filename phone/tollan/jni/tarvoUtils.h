@@ -49,6 +49,10 @@ void tarvoUtilStopPPPd(void);
 int tarvoUtilWaitPPPdExit(void);
 int tarvoUtilIsPPPdRunning(void);
 int tarvoUtilAppendArgs(const char** dst, int beginIndex, const char* const* list);
+// Logs the "pppd arg" lines of the first count arguments, leaving out the
+// value after the option "password", wherever it stands, and every
+// argument that equals the password.
+void tarvoUtilLogPPPdArgs(const char* const* args, int count, const char* password);
 
 // The "envargs" text of an argument vector (each byte, terminators included,
 // as two letters 'A'+high nibble, 'A'+low nibble); into out of outSize bytes.

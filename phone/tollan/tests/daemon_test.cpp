@@ -10,6 +10,7 @@
 #include <TestRoot.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "TollanHarness.h"
 
@@ -17,6 +18,9 @@ namespace {
 
 using tollantest::Client;
 using tollantest::Daemon;
+using tollantest::InPoll;
+using tollantest::PipeBytes;
+using tollantest::WaitFor;
 
 size_t IndexOf(const std::vector<std::string>& lines, const std::string& text) {
   auto it = std::find(lines.begin(), lines.end(), text);
@@ -134,25 +138,68 @@ TEST_F(DaemonTest, WrongCommandsAndArguments) {
   EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
 }
 
+// Sends the signal while the daemon waits inside a text and sees that it
+// came there: the handler's entry is in the signal pipe, and the daemon
+// waits in the text again with the entry not yet served.
+void SignalInsideAText(Daemon& d, int signalPipe) {
+  ASSERT_TRUE(WaitFor([&] { return InPoll(d.Pid()); }, 5000));
+  ASSERT_EQ(PipeBytes(signalPipe), 0);
+  kill(d.Pid(), SIGCHLD);
+  ASSERT_TRUE(WaitFor([&] { return PipeBytes(signalPipe) == 4; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return InPoll(d.Pid()); }, 5000));
+  ASSERT_EQ(PipeBytes(signalPipe), 4);
+}
+
 TEST_F(DaemonTest, SignalDuringATextKeepsTheFraming) {
   Start();
   Client c(daemon_->CmdPath());
-  // The daemon waits inside the argument's text when the signal comes.
+  const int signalPipe = tollantest::OpenSignalPipe(daemon_->Pid());
+  ASSERT_GE(signalPipe, 0);
+  // Inside the argument's text.
   c.SendRaw(tollantest::Frame("md5auth") + "\x07" + "cha");
-  ASSERT_TRUE(daemon_->WaitLog("[tollan-comm] ", 2000));
-  usleep(300 * 1000);
-  kill(daemon_->Pid(), SIGCHLD);
-  usleep(200 * 1000);
+  ASSERT_NO_FATAL_FAILURE(SignalInsideAText(*daemon_, signalPipe));
   c.SendRaw("l-42");
   EXPECT_EQ(Ask(c, {}, 2), (std::vector<std::string>{"succresult", "md5:24-lahc"}));
+  // The signal is served once the command is done.
+  ASSERT_TRUE(WaitFor([&] { return PipeBytes(signalPipe) == 0; }, 5000));
   // The same within the command word.
   c.SendRaw("\x07" + std::string("get"));
-  usleep(300 * 1000);
-  kill(daemon_->Pid(), SIGCHLD);
-  usleep(200 * 1000);
+  ASSERT_NO_FATAL_FAILURE(SignalInsideAText(*daemon_, signalPipe));
   c.SendRaw("imsi");
   EXPECT_EQ(Ask(c, {}, 2), (std::vector<std::string>{"succresult", "460031234567890"}));
   EXPECT_EQ(daemon_->StopWith(SIGTERM), 0);
+  close(signalPipe);
+  EXPECT_EQ(daemon_->CountLog("[tollan] signalsHandleCB signal=17"), 2);
+}
+
+TEST_F(DaemonTest, SignalFloodKeepsOneEntryPerSignalAndNeverLosesTheEnd) {
+  Start();
+  const pid_t pid = daemon_->Pid();
+  const int signalPipe = tollantest::OpenSignalPipe(pid);
+  ASSERT_GE(signalPipe, 0);
+  const int capacity = fcntl(signalPipe, F_GETPIPE_SZ);
+  {
+    // The loop is held inside a text, so nothing leaves the pipe while the
+    // signals come (for at most the 2 s a message may take).
+    Client c(daemon_->CmdPath());
+    c.SendRaw(tollantest::Frame("md5auth") + "\x07" + "cha");
+    ASSERT_TRUE(WaitFor([&] { return InPoll(pid); }, 5000));
+    int most = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    while (std::chrono::steady_clock::now() < end && most < capacity) {
+      for (int i = 0; i < 64; ++i) kill(pid, SIGCHLD);
+      most = std::max(most, PipeBytes(signalPipe));
+    }
+    kill(pid, SIGTERM);
+    EXPECT_EQ(most, 4) << "bytes waiting in the signal pipe (one entry: 4)";
+    EXPECT_LE(PipeBytes(signalPipe), 8);
+  }  // the client goes, its text fails, the loop goes on
+  EXPECT_EQ(daemon_->WaitExit(60000), 0);
+  close(signalPipe);
+  EXPECT_TRUE(daemon_->WaitLog("[tollan] signalsHandleCB signal=15", 0));
+  auto t = daemon_->LogTexts();
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t.back(), "[tollan] main is exit");
 }
 
 TEST_F(DaemonTest, ClientThatNeverReadsItsRepliesIsClosedAndTheLoopGoesOn) {

@@ -165,6 +165,21 @@ TEST_F(LinkFixture, StartWithTheSameGatewayAndControlAddressAddsOneHostRoute) {
   EXPECT_EQ(daemon_->CountLog("[tollan-net] tarvoNetDelHostRoute() no find route item"), 0);
 }
 
+TEST_F(LinkFixture, ControlAddressZeroGetsNoHostRouteAndTheStartGoesOn) {
+  const char kZeroRoute[] = "wl0\t00000000\t0932A8C0\t0007";
+  StartPpp("up", "0", "127.0.0.1", "0.0.0.0");
+  ASSERT_EQ(NextEvent(15000), "connect");
+  EXPECT_FALSE(HasRoute(kZeroRoute)) << tollantest::RouteTable();
+  EXPECT_TRUE(HasRoute(kGwRoute)) << tollantest::RouteTable();
+  EXPECT_EQ(daemon_->CountLog("[tollan-util] tarvoUtilAddHostRouteForWifi() wrong, not an IPv4 address"), 1);
+  cmd_->Send({"stopppp"});
+  ASSERT_EQ(NextEvent(15000), "disconnect");
+  // No host route of the link outlives it.
+  EXPECT_FALSE(HasRoute(kZeroRoute)) << tollantest::RouteTable();
+  EXPECT_FALSE(HasRoute(kGwRoute)) << tollantest::RouteTable();
+  EXPECT_FALSE(HasRoute("\t0007\t")) << tollantest::RouteTable();
+}
+
 TEST_F(LinkFixture, StopAndTheDaemonsEndCompleteWhenPppdStopsReading) {
   StartPpp("stall");
   ASSERT_EQ(NextEvent(15000), "connect");
@@ -235,13 +250,22 @@ TEST_F(LinkFixture, FailedStartTakesBackOnlyWhatItDidAndForgetsThePassword) {
 
 TEST_F(FastLinkFixture, StatusClientThatNeverReadsIsClosedAndTheLinkGoesOn) {
   // Each start's pppd ends at once: one "connectfail" per start, none read.
+  // A start ends when pppd's end is served, or, when that comes late (a
+  // loaded machine, the checks divided), when the link check gives up
+  // first; either way it sends "connectfail".
+  auto ends = [&] {
+    int n = 0;
+    for (const auto& t : daemon_->LogTexts()) {
+      n += t == "[tollan-ppp] tarvoPPPWaitExit, ppp is connect fail" ||
+           t == "[tollan-ppp] checkPPPTimerCB is fail, ppp is connect timeout ";
+    }
+    return n;
+  };
   daemon_->SetPppdMode("exit");
   int i = 0;
   for (; i < 200; ++i) {
     StartPpp("exit");
-    if (!WaitFor([&] { return daemon_->CountLog("[tollan-ppp] tarvoPPPWaitExit, ppp is connect fail") > i; },
-                 10000))
-      break;
+    if (!WaitFor([&] { return ends() > i; }, 10000)) break;
   }
   EXPECT_EQ(i, 200);
   EXPECT_TRUE(daemon_->WaitLog("[tollan-comm] status client takes no more events", 0));

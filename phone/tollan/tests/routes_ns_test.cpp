@@ -116,17 +116,42 @@ TEST_F(RoutesTest, RoutesOfEveryMetricAreAddedAndDeletedAsTheTableShowsThem) {
   EXPECT_TRUE(HasLine(RouteTable(), "wl0\t00000000\t0932A8C0")) << RouteTable();  // the others stay
 }
 
+TEST_F(RoutesTest, HostRoutesOfEveryMetricAreDeletedEvenWhereARequestCannotCarryIt) {
+  ASSERT_TRUE(Ip("route add default via 192.168.50.9 dev wl0 metric 1"));
+  // A request's metric is a short; the route file shows the kernel's
+  // 32-bit metric as a signed number (4294967295 as -1).
+  for (const char* metric : {"0", "32766", "32767", "32768", "40000", "65535", "65536", "70000", "2147483647",
+                             "2147483648", "4294967295"}) {
+    ASSERT_TRUE(Ip(std::string("route add 10.5.5.5 via 192.168.50.9 dev wl0 metric ") + metric)) << metric;
+    ASSERT_TRUE(Ip(std::string("route add 10.7.7.7 via 192.168.50.9 dev wl0 metric ") + metric)) << metric;
+    tarvoUtilDelHostRouteForWifi("10.5.5.5");
+    EXPECT_FALSE(HasLine(RouteTable(), "0505050A")) << metric << "\n" << RouteTable();
+    EXPECT_TRUE(HasLine(RouteTable(), "0707070A")) << metric << "\n" << RouteTable();  // the other stays
+    tarvoUtilDelHostRouteForWifi("10.7.7.7");
+    EXPECT_FALSE(HasLine(RouteTable(), "0707070A")) << metric << "\n" << RouteTable();
+    while (Ip("route del 10.5.5.5 dev wl0")) {
+    }
+    while (Ip("route del 10.7.7.7 dev wl0")) {
+    }
+  }
+  EXPECT_TRUE(HasLine(RouteTable(), "wl0\t00000000\t0932A8C0")) << RouteTable();
+}
+
 TEST_F(RoutesTest, TextThatIsNotAnAddressGetsNoRoute) {
   ASSERT_TRUE(Ip("route add default via 192.168.50.9 dev wl0 metric 1"));
   testkit::LogCapture log;
-  for (const char* text : {"not-an-ip", "", "10.1.1", "10.1.1.1 ", "255.255.255.255x"}) {
-    tarvoUtilAddHostRouteForWifi(text);
+  // 0.0.0.0 is no host: its route could never be found to be deleted.
+  const char* const texts[] = {"not-an-ip", "", "10.1.1", "10.1.1.1 ", "255.255.255.255x", "0.0.0.0"};
+  for (const char* text : texts) {
+    EXPECT_EQ(tarvoUtilAddHostRouteForWifi(text), 0) << text;
     tarvoUtilDelHostRouteForWifi(text);
   }
   EXPECT_FALSE(HasLine(RouteTable(), "FFFFFFFF\t0932A8C0")) << RouteTable();
-  auto texts = log.Texts();
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "[tollan-util] tarvoUtilAddHostRouteForWifi() wrong, not an IPv4 address"),
-            5);
+  EXPECT_FALSE(HasLine(RouteTable(), "wl0\t00000000\t0932A8C0\t0007")) << RouteTable();
+  auto lines = log.Texts();
+  const long n = static_cast<long>(sizeof(texts) / sizeof(texts[0]));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[tollan-util] tarvoUtilAddHostRouteForWifi() wrong, not an IPv4 address"), n);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[tollan-util] tarvoUtilDelHostRouteForWifi() wrong, not an IPv4 address"), n);
 }
 
 }  // namespace

@@ -193,6 +193,37 @@ TEST(AppendArgsDeathTest, MoreThanFiftySlotsIsFatal) {
   EXPECT_DEATH(tarvoUtilAppendArgs(dst, 49, list), "beginIndex\\+i < dstArgsNum : tarvoUtils : ");
 }
 
+
+TEST(PppdArgLogTest, ThePasswordIsLeftOutWhereverItStands) {
+  // Each vector as the lines it logs ('|' between them).
+  struct Case {
+    std::vector<const char*> args;
+    const char* password;
+    const char* logged;
+  } cases[] = {
+      {{"pppd", "user", "bob", "password", "pw"}, "pw", "pppd|user|bob|password"},
+      // one more option before it: the slot of the password moves
+      {{"pppd", "debug", "user", "bob", "password", "pw", "unit", "1"}, "pw", "pppd|debug|user|bob|password|unit|1"},
+      {{"pppd", "password", "pw", "user", "bob"}, "pw", "pppd|password|user|bob"},
+      // the password as another argument too, and an option without a value
+      {{"pppd", "user", "pw", "password", "pw"}, "pw", "pppd|user|password"},
+      {{"pppd", "user", "bob", "password"}, "pw", "pppd|user|bob|password"},
+      // an empty password hides nothing else
+      {{"pppd", "unit", "", "password", ""}, "", "pppd|unit||password"},
+  };
+  for (const auto& c : cases) {
+    testkit::LogCapture log;
+    tarvoUtilLogPPPdArgs(c.args.data(), static_cast<int>(c.args.size()), c.password);
+    const std::string argLine = "[tollan-util] pppd arg : ";
+    std::string logged;
+    const std::vector<std::string> lines = log.Texts();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      ASSERT_EQ(lines[i].rfind(argLine, 0), 0u) << lines[i];
+      logged += (i > 0 ? "|" : "") + lines[i].substr(argLine.size());
+    }
+    EXPECT_EQ(logged, c.logged);
+  }
+}
 TEST(PtyTest, SlaveIsTheOwnersOnlyMasterNeverBlocksAndBytesPass) {
   int master = 0;
   char path[TARVO_PTY_PATH_LEN];
@@ -237,7 +268,10 @@ TEST_F(PppdProcessTest, VectorEnvargsAndLogsKeepThePasswordOutOfTheLog) {
   ASSERT_EQ(tarvoUtilStartPPPd(path, "alice", "s3cret-pw", "1"), 1);
   EXPECT_EQ(tarvoUtilIsPPPdRunning(), 1);
   EXPECT_EQ(sleeps_, (std::vector<unsigned long long>{500000}));
-  ASSERT_TRUE(tollantest::WaitFor([&] { return root_.Exists("/pppd/envargs"); }, 10000));
+  // Every file read below, "pid" too: the fake writes it last, and the stop
+  // below would end a fake that has not written it yet.
+  for (const char* file : {"/pppd/argv", "/pppd/envargs", "/pppd/pid"})
+    ASSERT_TRUE(tollantest::WaitFor([&] { return root_.Exists(file); }, 10000)) << file;
   std::string expected = std::string("pppd\n") + path +
                          "\n115200\ndebug\nnoccp\nnovj\nnovjccomp\nmtu\n1400\nmru\n1400\nlinkname\ntollan\n"
                          "lcp-max-terminate\n0\nipcp-accept-local\nipcp-accept-remote\nnoipdefault\nnodetach\n"
@@ -280,18 +314,37 @@ TEST_F(PppdProcessTest, EveryArgumentButThePasswordIsLogged) {
   int master = 0;
   char path[TARVO_PTY_PATH_LEN];
   ASSERT_EQ(tarvoUtilGetPTY(&master, path), 1);
-  testkit::LogCapture log;
-  ASSERT_EQ(tarvoUtilStartPPPd(path, "bob", "pw-hidden", "1"), 1);
-  ASSERT_TRUE(tollantest::WaitFor([&] { return tarvoUtilWaitPPPdExit() == 3; }, 10000));
-  unsetenv("QN_ANDROID_LOG_FILE");
-  int args = 0;
-  std::vector<standin::LogLine> lines = standin::ReadLogFile(logFile);
-  for (const auto& l : log.Lines()) lines.push_back(l);
-  for (const auto& l : lines) {
-    EXPECT_EQ(l.text.find("pw-hidden"), std::string::npos) << l.text;
-    if (l.text.rfind("[tollan-util] pppd arg : ", 0) == 0) ++args;
+  // The password is left out where it stands, and so is every argument
+  // that equals it: the user, a fixed option or value.
+  struct Case {
+    const char* user;
+    const char* password;
+    int logged;     // of the 30 arguments
+    bool inOthers;  // a part of other arguments ("1" of "115200")
+  } cases[] = {{"bob", "pw-hidden", 29, false},
+               {"alice", "alice", 28, false},
+               {"bob", "noccp", 28, false},
+               {"bob", "1", 26, true}};
+  for (const auto& c : cases) {
+    unlink(logFile.c_str());
+    testkit::LogCapture log;
+    ASSERT_EQ(tarvoUtilStartPPPd(path, c.user, c.password, "1"), 1) << c.password;
+    ASSERT_TRUE(tollantest::WaitFor([&] { return tarvoUtilWaitPPPdExit() == 3; }, 10000)) << c.password;
+    std::vector<standin::LogLine> lines = standin::ReadLogFile(logFile);
+    for (const auto& l : log.Lines()) lines.push_back(l);
+    const std::string argLine = "[tollan-util] pppd arg : ";
+    int args = 0;
+    for (const auto& l : lines) {
+      if (l.text.rfind(argLine, 0) != 0) continue;
+      ++args;
+      EXPECT_NE(l.text.substr(argLine.size()), c.password) << l.text;
+      if (!c.inOthers) {
+        EXPECT_EQ(l.text.find(c.password), std::string::npos) << l.text;
+      }
+    }
+    EXPECT_EQ(args, c.logged) << c.password;
   }
-  EXPECT_EQ(args, 29);
+  unsetenv("QN_ANDROID_LOG_FILE");
   close(master);
 }
 

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -26,6 +27,18 @@
 namespace fs = std::filesystem;
 
 namespace tollantest {
+
+namespace {
+
+// The daemon and the fake pppd read these files while they run: a reader
+// finds the old content or the new, never a part.
+void WriteWhole(const std::string& dir, const std::string& name, const std::string& content) {
+  std::string tmp = dir + "/." + name + ".tmp";
+  { std::ofstream(tmp, std::ios::binary) << content; }
+  rename(tmp.c_str(), (dir + "/" + name).c_str());
+}
+
+}  // namespace
 
 bool EnterOwnNetNamespace() {
   if (unshare(CLONE_NEWNET) != 0) return false;
@@ -49,6 +62,32 @@ bool InSelect(pid_t pid) {
   long nr = -1;
   in >> nr;
   return nr == SYS_select || nr == SYS_pselect6;
+}
+
+bool InPoll(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long nr = -1;
+  in >> nr;
+#ifdef SYS_ppoll_time64
+  if (nr == SYS_ppoll_time64) return true;
+#endif
+  return nr == SYS_poll || nr == SYS_ppoll;
+}
+
+int OpenSignalPipe(pid_t pid) {
+  for (const auto& f : OpenFds(pid)) {
+    // Its read end; descriptors 0-2 may be pipes of whoever runs the test.
+    if (f.fd <= 2 || f.target.rfind("pipe:", 0) != 0 || (f.flags & O_ACCMODE) != O_RDONLY) continue;
+    // A reader of its own on the same pipe; it only asks how much waits.
+    return open(("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(f.fd)).c_str(),
+                O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  return -1;
+}
+
+int PipeBytes(int pipeFd) {
+  int n = -1;
+  return ioctl(pipeFd, FIONREAD, &n) == 0 ? n : -1;
 }
 
 bool MemoryHolds(pid_t pid, const std::string& needle) {
@@ -255,6 +294,11 @@ bool Daemon::Start() {
 int Daemon::StopWith(int sig, int timeoutMs) {
   if (pid_ <= 0) return -1;
   kill(pid_, sig);
+  return WaitExit(timeoutMs);
+}
+
+int Daemon::WaitExit(int timeoutMs) {
+  if (pid_ <= 0) return -1;
   int status = 0;
   bool done = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs);
   if (!done) {
@@ -313,10 +357,10 @@ std::string Daemon::Property(const std::string& key) const {
 }
 
 void Daemon::SetProperty(const std::string& key, const std::string& value) const {
-  std::ofstream(PropDir() + "/" + key) << value;
+  WriteWhole(PropDir(), key, value);
 }
 
-void Daemon::SetPppdMode(const std::string& mode) const { std::ofstream(PppdDir() + "/mode") << mode; }
+void Daemon::SetPppdMode(const std::string& mode) const { WriteWhole(PppdDir(), "mode", mode); }
 
 std::string Daemon::PppdFile(const std::string& name) const {
   std::ifstream in(PppdDir() + "/" + name, std::ios::binary);

@@ -23,6 +23,14 @@ std::string RouteTable();
 
 // True while the process sits in a select call.
 bool InSelect(pid_t pid);
+// True while the process sits in a poll call: the daemon's main thread
+// polls only while it waits for the rest of a client's message.
+bool InPoll(pid_t pid);
+// A descriptor of this process on the daemon's signal pipe (the only pipe
+// it opens itself while no link runs), or -1; PipeBytes tells what waits in
+// it unread.
+int OpenSignalPipe(pid_t pid);
+int PipeBytes(int pipeFd);
 // True when some writable mapping of the process holds the bytes.
 bool MemoryHolds(pid_t pid, const std::string& needle);
 // The open descriptors of a process: number, link target and the flags of
@@ -92,6 +100,9 @@ class Daemon {
   bool Start();
   // Sends the signal and waits for the exit; the exit status or -1.
   int StopWith(int sig, int timeoutMs = 15000);
+  // Waits for the exit; the exit status, or -1 when the wait ended first
+  // (the daemon is then killed).
+  int WaitExit(int timeoutMs);
   bool Running();
   pid_t Pid() const { return pid_; }
   std::vector<standin::LogLine> Log() const;

@@ -1,5 +1,6 @@
 // Stand-in pppd for the daemon tests. It records its arguments and
-// "envargs" in $QN_FAKE_PPPD_DIR and behaves after the file "mode" there:
+// "envargs" in $QN_FAKE_PPPD_DIR (each file written whole: a reader finds
+// it complete or not at all) and behaves after the file "mode" there:
 //   exit   ends at once with status 3;
 //   quiet  opens the terminal and appends what it reads to "received";
 //   up     as quiet, and also brings up the interface ppp1 with an IPv4
@@ -124,9 +125,11 @@ int main(int argc, char** argv) {
     for (;;) pause();
   }
   char buf[2048];
+  std::string received;
   for (;;) {
     ssize_t n = read(tty, buf, sizeof(buf));
     if (n <= 0) return 6;
-    std::ofstream(gDir + "/received", std::ios::binary | std::ios::app).write(buf, n);
+    received.append(buf, static_cast<size_t>(n));
+    WriteFile("received", received);
   }
 }
