@@ -12,7 +12,7 @@ CString ToUpperAscii(const CString& text) {
 
 bool IsSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
-CString Trim(const CString& text) {
+CStringView TrimView(CStringView text) {
   size_t begin = 0;
   size_t end = text.size();
   while (begin < end && IsSpace(text[begin])) ++begin;
@@ -20,7 +20,9 @@ CString Trim(const CString& text) {
   return text.substr(begin, end - begin);
 }
 
-bool EqualsNoCaseAscii(const CString& a, const CString& b) {
+CString Trim(const CString& text) { return CString(TrimView(text)); }
+
+bool EqualsNoCaseAscii(CStringView a, CStringView b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     wchar_t x = a[i];
@@ -40,7 +42,7 @@ bool EndsWithNoCaseAscii(const CString& text, const CString& suffix) {
   return text.size() >= suffix.size() && EqualsNoCaseAscii(text.substr(text.size() - suffix.size()), suffix);
 }
 
-CString StripComment(const CString& line) {
+CStringView StripCommentView(CStringView line) {
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] == L'"') quoted = !quoted;  // "" inside quotes toggles twice
@@ -48,6 +50,8 @@ CString StripComment(const CString& line) {
   }
   return line;
 }
+
+CString StripComment(const CString& line) { return CString(StripCommentView(line)); }
 
 size_t ReadDecimalU32(const CString& text, size_t pos, uint32_t& value) {
   uint64_t v = 0;
