@@ -16,8 +16,9 @@ constexpr unsigned char kCtrlZ = 0x1A;
 size_t DecodeUntilLineEnd(const unsigned char* from, size_t count, size_t unit, CString& line) {
   const size_t before = line.size();
   if (unit == 1) {
-    size_t n = 0;
-    while (n < count && from[n] != '\n' && from[n] != kCtrlZ) ++n;
+    const void* lf = std::memchr(from, '\n', count);
+    size_t n = lf ? static_cast<size_t>(static_cast<const unsigned char*>(lf) - from) : count;
+    if (const void* z = std::memchr(from, kCtrlZ, n)) n = static_cast<size_t>(static_cast<const unsigned char*>(z) - from);
     line.resize(before + n);
     for (size_t i = 0; i < n; ++i) line[before + i] = static_cast<wchar_t>(from[i]);
     return n;
