@@ -15,8 +15,8 @@ CStringView InfLineText(CStringView raw) { return TrimView(StripCommentView(raw)
 // the section. A '[' inside a value does not.
 template <class OnLine>
 void ForEachSectionLine(OnLine onLine) {
-  CString raw;
-  while (theInfFile.ReadString(raw)) {
+  CStringView raw;
+  while (theInfFile.ReadLine(raw)) {
     const CStringView line = InfLineText(raw);
     if (line.empty()) continue;
     if (line[0] == L'[') return;
@@ -28,8 +28,8 @@ void ForEachSectionLine(OnLine onLine) {
 
 int SeekSection(const CString& header) {
   theInfFile.SeekToBegin();
-  CString line;
-  while (theInfFile.ReadString(line)) {
+  CStringView line;
+  while (theInfFile.ReadLine(line)) {
     // The header line itself: a comment or a value that mentions it is none.
     if (EqualsNoCaseAscii(InfLineText(line), header)) return 1;
   }
@@ -40,24 +40,19 @@ int ReadVersionSection(VersionSignature& signature, DriverVersionNumber& number)
   signature.clear();
   number = DriverVersionNumber();
   if (SeekSection(L"[Version]") == 0) return -6;
-  CString upper;  // kept across lines for its buffer
-  ForEachSectionLine([&](CStringView text) {
-    upper.assign(text);
-    for (wchar_t& c : upper) {
-      if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-    }
-    const CStringView line = upper;
+  ForEachSectionLine([&](CStringView line) {
     const size_t eq = line.find(L'=');
     if (eq == CStringView::npos) return;
     // Lines are told apart by their key alone, so that a word in a value
     // (or a comment) never moves a line into the signature.
     const CStringView key = TrimView(line.substr(0, eq));
     const CStringView value = TrimView(line.substr(eq + 1));
-    auto has = [&](const wchar_t* part) { return key.find(part) != CStringView::npos; };
+    auto has = [&](CStringView part) { return ContainsNoCaseAscii(key, part); };
     if (has(L"CLASS") || has(L"PROVIDER") || has(L"CLASSGUID") || has(L"CATALOGFILE")) {
-      signature += value;
+      AppendUpperAscii(signature, value);
     } else if (has(L"DRIVERVER")) {
       // The version follows the date; a date alone gives the lowest version.
+      // Digits, dots and a comma only matter here, so case is no concern.
       const size_t comma = value.find(L',');
       number = comma == CStringView::npos ? DriverVersionNumber()
                                           : ParseDriverVersion(CString(TrimView(value.substr(comma + 1))));

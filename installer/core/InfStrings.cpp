@@ -10,6 +10,29 @@ CString ToUpperAscii(const CString& text) {
   return out;
 }
 
+void AppendUpperAscii(CString& to, CStringView text) {
+  const size_t at = to.size();
+  to.append(text);
+  for (size_t i = at; i < to.size(); ++i) {
+    if (to[i] >= L'a' && to[i] <= L'z') to[i] = static_cast<wchar_t>(to[i] - L'a' + L'A');
+  }
+}
+
+bool ContainsNoCaseAscii(CStringView text, CStringView upperPart) {
+  if (upperPart.size() > text.size()) return false;
+  for (size_t at = 0; at + upperPart.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < upperPart.size()) {
+      wchar_t c = text[at + i];
+      if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+      if (c != upperPart[i]) break;
+      ++i;
+    }
+    if (i == upperPart.size()) return true;
+  }
+  return false;
+}
+
 bool IsSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
 CStringView TrimView(CStringView text) {

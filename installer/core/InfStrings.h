@@ -19,6 +19,9 @@ using CStringView = std::wstring_view;
 // Letters a-z become A-Z; every other character stays.
 CString ToUpperAscii(const CString& text);
 
+// Appends `text` with a-z as A-Z.
+void AppendUpperAscii(CString& to, CStringView text);
+
 // Blank, tab, line feed, vertical tab, form feed and carriage return.
 bool IsSpace(wchar_t c);
 
@@ -30,6 +33,9 @@ CStringView TrimView(CStringView text);
 inline bool Contains(const CString& text, const CString& part) {
   return text.find(part) != CString::npos;
 }
+
+// Holds `part` (upper case) when a-z count as A-Z.
+bool ContainsNoCaseAscii(CStringView text, CStringView upperPart);
 
 // Equal when only the case of A-Z differs.
 bool EqualsNoCaseAscii(CStringView a, CStringView b);

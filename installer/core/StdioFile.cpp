@@ -131,4 +131,10 @@ bool CStdioFile::ReadString(CString& line) {
   return any;
 }
 
+bool CStdioFile::ReadLine(CStringView& line) {
+  const bool got = ReadString(line_);
+  line = line_;
+  return got;
+}
+
 }  // namespace penwick

@@ -38,6 +38,9 @@ class CStdioFile {
   // Next line without its line end; false at the end of the file. Throws
   // FileReadError on a read error.
   bool ReadString(CString& line);
+  // The same, the line kept in the file's own buffer (valid until the next
+  // read), so that reading a file costs no allocation per line.
+  bool ReadLine(CStringView& line);
 
  private:
   enum class Encoding { Unknown, Bytes, Utf16Le };
@@ -62,6 +65,7 @@ class CStdioFile {
   bool readSinceStart_ = false;  // the source has moved from its first byte
   bool sourceEnded_ = false;
   bool eof_ = false;  // no character is left (the end, or a Ctrl-Z)
+  CString line_;      // ReadLine's buffer
 };
 
 // The one text file through which every INF is opened, read and closed.
