@@ -5,8 +5,9 @@
 namespace penwick {
 namespace {
 
-// A line's text for the readers: its comment removed, trimmed.
-CString InfLineText(const CString& raw) { return Trim(StripComment(raw)); }
+// A line's text for the readers: its comment removed, trimmed; a view into
+// the line read, so that no line costs a copy.
+CStringView InfLineText(CStringView raw) { return TrimView(StripCommentView(raw)); }
 
 // Hands every line of the section behind the current position to `onLine`,
 // without its comment and trimmed; blank and comment lines are skipped, and
@@ -14,9 +15,9 @@ CString InfLineText(const CString& raw) { return Trim(StripComment(raw)); }
 // the section. A '[' inside a value does not.
 template <class OnLine>
 void ForEachSectionLine(OnLine onLine) {
-  CString raw;
-  while (theInfFile.ReadString(raw)) {
-    const CString line = InfLineText(raw);
+  CStringView raw;
+  while (theInfFile.ReadLine(raw)) {
+    const CStringView line = InfLineText(raw);
     if (line.empty()) continue;
     if (line[0] == L'[') return;
     onLine(line);
@@ -27,8 +28,8 @@ void ForEachSectionLine(OnLine onLine) {
 
 int SeekSection(const CString& header) {
   theInfFile.SeekToBegin();
-  CString line;
-  while (theInfFile.ReadString(line)) {
+  CStringView line;
+  while (theInfFile.ReadLine(line)) {
     // The header line itself: a comment or a value that mentions it is none.
     if (EqualsNoCaseAscii(InfLineText(line), header)) return 1;
   }
@@ -39,21 +40,22 @@ int ReadVersionSection(VersionSignature& signature, DriverVersionNumber& number)
   signature.clear();
   number = DriverVersionNumber();
   if (SeekSection(L"[Version]") == 0) return -6;
-  ForEachSectionLine([&](const CString& text) {
-    const CString line = ToUpperAscii(text);
+  ForEachSectionLine([&](CStringView line) {
     const size_t eq = line.find(L'=');
-    if (eq == CString::npos) return;
+    if (eq == CStringView::npos) return;
     // Lines are told apart by their key alone, so that a word in a value
     // (or a comment) never moves a line into the signature.
-    const CString key = Trim(line.substr(0, eq));
-    const CString value = Trim(line.substr(eq + 1));
-    if (Contains(key, L"CLASS") || Contains(key, L"PROVIDER") || Contains(key, L"CLASSGUID") ||
-        Contains(key, L"CATALOGFILE")) {
-      signature += value;
-    } else if (Contains(key, L"DRIVERVER")) {
+    const CStringView key = TrimView(line.substr(0, eq));
+    const CStringView value = TrimView(line.substr(eq + 1));
+    auto has = [&](CStringView part) { return ContainsNoCaseAscii(key, part); };
+    if (has(L"CLASS") || has(L"PROVIDER") || has(L"CLASSGUID") || has(L"CATALOGFILE")) {
+      AppendUpperAscii(signature, value);
+    } else if (has(L"DRIVERVER")) {
       // The version follows the date; a date alone gives the lowest version.
+      // Digits, dots and a comma only matter here, so case is no concern.
       const size_t comma = value.find(L',');
-      number = comma == CString::npos ? DriverVersionNumber() : ParseDriverVersion(Trim(value.substr(comma + 1)));
+      number = comma == CStringView::npos ? DriverVersionNumber()
+                                          : ParseDriverVersion(CString(TrimView(value.substr(comma + 1))));
     }
   });
   return 1;
@@ -62,21 +64,21 @@ int ReadVersionSection(VersionSignature& signature, DriverVersionNumber& number)
 int ReadManufacturerSection(CStringArray& values, TargetBuild build) {
   values.clear();
   if (SeekSection(L"[Manufacturer]") == 0) return 0;
-  ForEachSectionLine([&](const CString& line) {
+  ForEachSectionLine([&](CStringView line) {
     const size_t eq = line.find(L'=');
-    if (eq == CString::npos) return;
-    CString value;
+    if (eq == CStringView::npos) return;
+    CStringView value;
     if (build == TargetBuild::X64) {
       value = line.substr(eq + 1);
     } else {
       const size_t comma = line.find(L',');
-      if (comma == CString::npos) {
+      if (comma == CStringView::npos) {
         value = line.substr(eq + 1);
       } else if (comma > eq) {
         value = line.substr(eq + 1, comma - eq - 1);
       }  // a ',' before the '=' leaves the value empty
     }
-    values.push_back(Trim(value));
+    values.emplace_back(TrimView(value));
   });
   return 1;
 }
@@ -102,12 +104,13 @@ CString ModelsSectionHeader(const CString& value, TargetBuild build) {
 
 int ReadModelsSection(const CString& value, CStringArray& hardwareIds, TargetBuild build) {
   if (SeekSection(ModelsSectionHeader(value, build)) == 0) return 0;
-  ForEachSectionLine([&](const CString& line) {
+  ForEachSectionLine([&](CStringView line) {
     const size_t comma = line.find(L',');
-    if (comma == CString::npos) return;
+    if (comma == CStringView::npos) return;
     // The hardware id is the first field; compatible ids may follow it.
     const size_t next = line.find(L',', comma + 1);
-    hardwareIds.push_back(Trim(line.substr(comma + 1, next == CString::npos ? CString::npos : next - comma - 1)));
+    hardwareIds.emplace_back(
+        TrimView(line.substr(comma + 1, next == CStringView::npos ? CStringView::npos : next - comma - 1)));
   });
   return 1;
 }

@@ -10,9 +10,32 @@ CString ToUpperAscii(const CString& text) {
   return out;
 }
 
+void AppendUpperAscii(CString& to, CStringView text) {
+  const size_t at = to.size();
+  to.append(text);
+  for (size_t i = at; i < to.size(); ++i) {
+    if (to[i] >= L'a' && to[i] <= L'z') to[i] = static_cast<wchar_t>(to[i] - L'a' + L'A');
+  }
+}
+
+bool ContainsNoCaseAscii(CStringView text, CStringView upperPart) {
+  if (upperPart.size() > text.size()) return false;
+  for (size_t at = 0; at + upperPart.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < upperPart.size()) {
+      wchar_t c = text[at + i];
+      if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+      if (c != upperPart[i]) break;
+      ++i;
+    }
+    if (i == upperPart.size()) return true;
+  }
+  return false;
+}
+
 bool IsSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
-CString Trim(const CString& text) {
+CStringView TrimView(CStringView text) {
   size_t begin = 0;
   size_t end = text.size();
   while (begin < end && IsSpace(text[begin])) ++begin;
@@ -20,7 +43,9 @@ CString Trim(const CString& text) {
   return text.substr(begin, end - begin);
 }
 
-bool EqualsNoCaseAscii(const CString& a, const CString& b) {
+CString Trim(const CString& text) { return CString(TrimView(text)); }
+
+bool EqualsNoCaseAscii(CStringView a, CStringView b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     wchar_t x = a[i];
@@ -40,7 +65,7 @@ bool EndsWithNoCaseAscii(const CString& text, const CString& suffix) {
   return text.size() >= suffix.size() && EqualsNoCaseAscii(text.substr(text.size() - suffix.size()), suffix);
 }
 
-CString StripComment(const CString& line) {
+CStringView StripCommentView(CStringView line) {
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] == L'"') quoted = !quoted;  // "" inside quotes toggles twice
@@ -48,6 +73,8 @@ CString StripComment(const CString& line) {
   }
   return line;
 }
+
+CString StripComment(const CString& line) { return CString(StripCommentView(line)); }
 
 size_t ReadDecimalU32(const CString& text, size_t pos, uint32_t& value) {
   uint64_t v = 0;

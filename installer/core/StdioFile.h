@@ -38,6 +38,9 @@ class CStdioFile {
   // Next line without its line end; false at the end of the file. Throws
   // FileReadError on a read error.
   bool ReadString(CString& line);
+  // The same, the line kept in the file's own buffer (valid until the next
+  // read), so that reading a file costs no allocation per line.
+  bool ReadLine(CStringView& line);
 
  private:
   enum class Encoding { Unknown, Bytes, Utf16Le };
@@ -45,19 +48,24 @@ class CStdioFile {
   void Restart();
   // Reads up to `size` bytes; 0 at the end of the file.
   size_t ReadBytes(unsigned char* to, size_t size);
-  // The encoding from the first bytes; a byte-order mark is dropped.
+  // Reads the first bytes and takes the encoding from them; a byte-order
+  // mark is dropped.
   void ReadByteOrderMark();
-  // Decodes the waiting bytes into text_; false when nothing is left.
-  bool Fill();
+  // Moves the undecoded rest (less than a character) to the front and reads
+  // behind it; false when the file has nothing more.
+  bool ReadMore();
 
   std::unique_ptr<ByteSource> source_;
-  std::vector<unsigned char> raw_;
-  std::vector<unsigned char> waiting_;  // read, not decoded yet
-  CString text_;                        // decoded, not handed out yet
-  size_t pos_ = 0;
+  // Bytes read; [begin_, end_) not decoded yet. Lines are decoded straight
+  // from here, so a reader that stops early decodes no more than it needs.
+  std::vector<unsigned char> bytes_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
   Encoding encoding_ = Encoding::Unknown;
+  bool readSinceStart_ = false;  // the source has moved from its first byte
   bool sourceEnded_ = false;
-  bool eof_ = false;
+  bool eof_ = false;  // no character is left (the end, or a Ctrl-Z)
+  CString line_;      // ReadLine's buffer
 };
 
 // The one text file through which every INF is opened, read and closed.
