@@ -33,7 +33,6 @@ import os
 import random
 import re
 import shlex
-import shutil
 import sys
 import tempfile
 import threading
@@ -588,11 +587,7 @@ def main():
         sr.log(soak.failed(e))
     finally:
         procs.stop_all()
-        for name in ("station-debug.log", "messim.log", "phonesim.log", "soak.png"):
-            p = os.path.join(work, name)
-            if os.path.exists(p):
-                shutil.copy(p, os.path.join(args.out, name))
-        shutil.rmtree(work, ignore_errors=True)
+        sr.keep_logs(work, args.out, "soak.png")
     return code
 
 

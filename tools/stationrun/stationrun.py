@@ -59,6 +59,16 @@ def log(text):
 
 # ---------------------------------------------------------------- processes
 
+def keep_logs(work, out, *extra):
+    """Copies the run's logs (and any extra files) from the work folder to
+    the output folder, then removes the work folder."""
+    for name in ("station-debug.log", "messim.log", "phonesim.log") + extra:
+        p = os.path.join(work, name)
+        if os.path.exists(p):
+            shutil.copy(p, os.path.join(out, name))
+    shutil.rmtree(work, ignore_errors=True)
+
+
 class Processes:
     """Every process we start, stopped in reverse order (by pid only)."""
 
@@ -479,11 +489,7 @@ def main():
         code = 1
     finally:
         procs.stop_all()
-        for name in ("station-debug.log", "messim.log", "phonesim.log"):
-            p = os.path.join(work, name)
-            if os.path.exists(p):
-                shutil.copy(p, os.path.join(args.out, name))
-        shutil.rmtree(work, ignore_errors=True)
+        keep_logs(work, args.out)
     return code
 
 

@@ -17,7 +17,6 @@ mescut: one phone per cut MES reply (body short of its Content-Length,
 import argparse
 import filecmp
 import os
-import shutil
 import sys
 import tempfile
 import time
@@ -159,11 +158,7 @@ def main():
         code = 1
     finally:
         procs.stop_all()
-        for name in ("station-debug.log", "messim.log", "phonesim.log"):
-            p = os.path.join(work, name)
-            if os.path.exists(p):
-                shutil.copy(p, os.path.join(args.out, name))
-        shutil.rmtree(work, ignore_errors=True)
+        sr.keep_logs(work, args.out)
     return code
 
 
