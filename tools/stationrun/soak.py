@@ -76,18 +76,23 @@ FAULT_SHARE = 0.4      # of the phones in a cycle
 PHONE_BOUND = 90.0     # seconds from plug to a final cell
 EMPTY_BOUND = 40.0     # seconds from the last final cell to 16 empty cells
 PAUSE_MS = 20000       # a paused phone waits this long for the soak to pull it
-WARM_UP = 0.25         # of the cycles, before the figures are judged ...
-WARM_UP_CYCLES = 10    # ... and at least this many: the heap grows to its working size
-# Per figure: the least-squares slope per cycle after the warm-up, and the
-# last value less the warm-up's, each at most this. A leak of one handle,
-# thread, GDI or USER object per ten phones (16 per cycle) is above both.
+WARM_UP_CYCLES = 10    # at least this many cycles before a figure is judged
+# Per figure: the share of the run taken as warm-up, then the least-squares
+# slope per cycle after it and the last value less the warm-up's, each at
+# most this. A leak of one handle, thread, GDI or USER object per ten phones
+# (16 per cycle), or of more than a KiB per phone, is above both.
 # Wine keeps released DCs for reuse, as many as were in use at once: the
 # count grows in steps with the most boxes painted at once (16 workers, up
 # to four windows each), so its bounds leave room for that and still catch
 # one DC left per cycle within the run (growth) or per phone (slope).
+# The heap grows the same way, in steps up to the most it held at once,
+# which depends on which faults meet in one cycle: in 100-cycle runs it
+# stepped up until the 47th cycle and then held within a few hundred KiB,
+# so memory's warm-up is the first half.
 BOUNDS = collections.OrderedDict([
-    ("handles", (0.1, 2)), ("threads", (0.05, 0)), ("gdi", (0.1, 2)), ("dcs", (2.0, 64)), ("user", (0.1, 2)),
-    ("windows", (0.1, 2)), ("memory", (16.0, 2048)),  # KiB of anonymous resident memory
+    ("handles", (0.25, 0.1, 2)), ("threads", (0.25, 0.05, 0)), ("gdi", (0.25, 0.1, 2)),
+    ("dcs", (0.25, 2.0, 64)), ("user", (0.25, 0.1, 2)), ("windows", (0.25, 0.1, 2)),
+    ("memory", (0.5, 16.0, 2048)),  # KiB of anonymous resident memory
 ])
 UNITS = {"memory": " KiB"}
 
@@ -266,23 +271,28 @@ def slope(values):
     return sum((i - mx) * (v - my) for i, v in enumerate(values)) / sxx
 
 
+def warm_up(share, count):
+    """The number of samples taken as warm-up of a figure in a run of count."""
+    return max(1, min(max(int(count * share), WARM_UP_CYCLES), count - 3))
+
+
 def judge(samples):
     """(lines, one-line summary, problems) for the sampled figures: after
-    the warm-up, the slope and the growth from the warm-up's last sample."""
+    each figure's warm-up, the slope and the growth from the warm-up's last
+    sample."""
     lines, summary, problems = [], [], []
     if not samples:
         return lines, "figures not sampled", ["no sample of the station"]
-    warm = max(1, min(max(int(len(samples) * WARM_UP), WARM_UP_CYCLES), len(samples) - 3))
-    judged = samples[warm - 1:]
-    lines.append("figures (sampled after each cycle; warm-up %d cycle%s, judged over the %d samples from its last)"
-                 % (warm, "" if warm == 1 else "s", len(judged)))
+    lines.append("figures (sampled after each cycle; each judged from the last cycle of its warm-up)")
     for name in samples[0]:
         values = [s[name] for s in samples]
         unit = UNITS.get(name, "")
-        max_slope, max_growth = BOUNDS[name]
+        share, max_slope, max_growth = BOUNDS[name]
+        warm = warm_up(share, len(values))
+        judged = values[warm - 1:]
         growth = values[-1] - values[warm - 1]
         if len(judged) >= 3:
-            k = slope([s[name] for s in judged])
+            k = slope(judged)
             bad = [what for what, over in (("slope", k > max_slope), ("growth", growth > max_growth)) if over]
             trend = "slope %+.3f/cycle (at most %g), growth %+d (at most %d)%s" % (
                 k, max_slope, growth, max_growth, "  " + " and ".join(bad).upper() + " TOO HIGH" if bad else "  ok")
@@ -291,8 +301,8 @@ def judge(samples):
         else:
             trend = "not judged (too few cycles for a trend)"
             summary.append("%s %d -> %d%s (no trend)" % (name, values[0], values[-1], unit))
-        lines.append("  %-8s first %d, end of warm-up %d, last %d%s; %s" % (
-            name, values[0], values[warm - 1], values[-1], unit, trend))
+        lines.append("  %-8s first %d, warm-up %d cycle%s to %d, last %d%s; %s" % (
+            name, values[0], warm, "" if warm == 1 else "s", values[warm - 1], values[-1], unit, trend))
     return lines, ", ".join(summary), problems
 
 

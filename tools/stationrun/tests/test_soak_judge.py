@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""The soak's verdict on the figures it samples: the heap's growth in steps
+to its working size passes, a steady leak of any figure fails."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import soak  # noqa: E402
+
+# Anonymous resident KiB of the station after each of 100 cycles of a real
+# run (seed 1234): steps up to the 47th cycle, then flat.
+HEAP_IN_STEPS = [int(v) for v in """
+18320 21748 21748 23360 26576 28376 29360 29360 29416 29456 29556 29736 29868 29856 30824 30816
+31560 31580 31880 31960 32124 32152 32140 32236 32424 31528 31516 31652 31640 31676 31664 31712
+31724 31780 30936 30960 30976 31740 31836 31860 33416 33476 33544 33564 33700 33772 34188 34200
+34188 34188 34200 34200 34216 34232 34232 34276 34276 34292 33020 33676 33712 33760 33760 33748
+33760 33760 33872 33872 33860 33136 33140 33216 33872 33960 33948 33948 34140 34144 34136 34148
+34148 34148 34136 34176 34188 33288 33316 33320 34000 34012 34016 34028 34032 34044 34052 34052
+34084 34112 34100 34116""".split()]
+
+
+def run(**changes):
+    """Samples of a clean 100-cycle run, with figure -> function(cycle,
+    value) applied; the judge's problems."""
+    samples = []
+    for cycle, memory in enumerate(HEAP_IN_STEPS):
+        figures = {"handles": 48, "threads": 1, "gdi": 51, "dcs": min(9 + cycle, 47), "user": 30,
+                   "windows": 4, "memory": memory}
+        for name, change in changes.items():
+            figures[name] = change(cycle, figures[name])
+        samples.append(dict((name, figures[name]) for name in soak.BOUNDS))
+    return soak.judge(samples)[2]
+
+
+class Judge(unittest.TestCase):
+    def test_a_clean_run_passes(self):
+        self.assertEqual(run(), [])
+
+    def test_leaks_fail(self):
+        cases = [
+            ("memory", lambda c, v: v + 24 * c, "memory slope too high"),          # 1.5 KiB a phone
+            ("memory", lambda c, v: v + (3072 if c >= 90 else 0), "memory growth too high"),
+            ("handles", lambda c, v: v + c // 5, "handles slope too high"),         # one per 80 phones
+            ("threads", lambda c, v: v + (1 if c == 99 else 0), "threads growth too high"),
+            ("gdi", lambda c, v: v + c // 4, "gdi slope too high"),
+            ("dcs", lambda c, v: v + 3 * c, "dcs slope too high"),
+            ("windows", lambda c, v: v + c // 5, "windows slope too high"),
+        ]
+        for name, change, problem in cases:
+            with self.subTest(name=name, problem=problem):
+                self.assertIn(problem, run(**{name: change}))
+
+
+if __name__ == "__main__":
+    unittest.main()
