@@ -205,7 +205,12 @@ def screenshot(png, ppm):
         if r.returncode != 0:
             said = r.stderr.decode(errors="replace").strip().splitlines()
             raise ToolFailure(tool, "failed (exit status %d%s)" % (r.returncode, ": " + said[-1] if said else ""))
-    data = open(ppm, "rb").read()
+    return Picture(*read_ppm(ppm))
+
+
+def read_ppm(path):
+    """(width, height, pixels) of a binary PPM with 8-bit samples."""
+    data = open(path, "rb").read()
     fields, pos = [], 0
     while len(fields) < 4:
         while data[pos:pos + 1].isspace():
@@ -218,7 +223,9 @@ def screenshot(png, ppm):
             end += 1
         fields.append(data[pos:end])
         pos = end
-    return Picture(int(fields[1]), int(fields[2]), data[pos + 1:])
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise ValueError("%s: not a binary PPM of 8-bit samples (%r)" % (path, fields))
+    return int(fields[1]), int(fields[2]), data[pos + 1:]
 
 
 class Picture:

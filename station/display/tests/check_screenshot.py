@@ -4,32 +4,17 @@ around the cell's centre, no other state's colour in its text area, the
 frame colours and the black background; the header's yellow text.
 Arguments: the screenshot as binary PPM, and "x y w h" (client origin on
 the screen and screen size) as the program wrote it."""
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "stationrun"))
+from stationrun import read_ppm  # noqa: E402
 
 GREEN, YELLOW, RED, WHITE = (0, 255, 0), (255, 255, 0), (255, 0, 0), (255, 255, 255)
 TEXT_COLOURS = [GREEN, YELLOW, RED, WHITE]
 # The program's cells: states READY, DOWNLOAD, SUCCESS, FAIL, empty by
 # index mod 5; cell 5 was turned from READY to DOWNLOAD by a repaint.
 STATE_COLOUR = [GREEN, YELLOW, GREEN, RED, WHITE]
-
-
-def read_ppm(path):
-    data = open(path, "rb").read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos) + 1
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    pos += 1
-    assert fields[0] == b"P6" and fields[3] == b"255", fields
-    return int(fields[1]), int(fields[2]), data[pos:]
 
 
 def main():
