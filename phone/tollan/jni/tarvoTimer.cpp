@@ -27,15 +27,25 @@ struct Armed {
   int value;
 };
 
-std::mutex gMu;
-std::condition_variable gServiceUp;
-bool gServiceTried = false;
-pid_t gServiceTid = 0;
-// Each timer gets a serial that its expiry signal carries; a signal of a
-// timer deleted in the meantime finds nothing.
-std::map<int, Armed> gArmed;
-std::map<timer_t, int> gSerialOf;
-int gNextSerial = 1;
+// Shared with the serving thread, which is detached and still waits when
+// the daemon returns from main: made once and never destroyed, so the
+// exit's destructors cannot pull it from under that thread.
+struct TimerState {
+  std::mutex mu;
+  std::condition_variable serviceUp;
+  bool serviceTried = false;
+  pid_t serviceTid = 0;
+  // Each timer gets a serial that its expiry signal carries; a signal of a
+  // timer deleted in the meantime finds nothing.
+  std::map<int, Armed> armed;
+  std::map<timer_t, int> serialOf;
+  int nextSerial = 1;
+};
+
+TimerState& State() {
+  static TimerState* state = new TimerState;
+  return *state;
+}
 
 int TimerSignal() { return SIGRTMIN + 1; }
 
@@ -52,11 +62,13 @@ void* Service(void*) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, TimerSignal());
+  TimerState& st = State();
   {
-    std::lock_guard<std::mutex> lock(gMu);
-    gServiceTid = static_cast<pid_t>(syscall(SYS_gettid));
+    // Notified under the lock: the starter cannot go on before it.
+    std::lock_guard<std::mutex> lock(st.mu);
+    st.serviceTid = static_cast<pid_t>(syscall(SYS_gettid));
+    st.serviceUp.notify_all();
   }
-  gServiceUp.notify_all();
   pthread_attr_t detached;
   pthread_attr_init(&detached);
   pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
@@ -65,9 +77,9 @@ void* Service(void*) {
     if (sigwaitinfo(&set, &info) < 0) continue;
     Armed* armed = nullptr;
     {
-      std::lock_guard<std::mutex> lock(gMu);
-      auto it = gArmed.find(info.si_value.sival_int);
-      if (it != gArmed.end()) armed = new Armed(it->second);
+      std::lock_guard<std::mutex> lock(st.mu);
+      auto it = st.armed.find(info.si_value.sival_int);
+      if (it != st.armed.end()) armed = new Armed(it->second);
     }
     if (!armed) continue;
     pthread_t thread;
@@ -79,9 +91,10 @@ void* Service(void*) {
 // The serving thread, started once; it alone has the timer signal blocked
 // and waits for it. 0 when it could not be started.
 pid_t ServiceTid() {
-  std::unique_lock<std::mutex> lock(gMu);
-  if (!gServiceTried) {
-    gServiceTried = true;
+  TimerState& st = State();
+  std::unique_lock<std::mutex> lock(st.mu);
+  if (!st.serviceTried) {
+    st.serviceTried = true;
     sigset_t set, old;
     sigemptyset(&set);
     sigaddset(&set, TimerSignal());
@@ -93,9 +106,9 @@ pid_t ServiceTid() {
     bool started = pthread_create(&thread, &detached, Service, nullptr) == 0;
     pthread_attr_destroy(&detached);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (started) gServiceUp.wait(lock, [] { return gServiceTid != 0; });
+    if (started) st.serviceUp.wait(lock, [&st] { return st.serviceTid != 0; });
   }
-  return gServiceTid;
+  return st.serviceTid;
 }
 
 }  // namespace
@@ -103,11 +116,12 @@ pid_t ServiceTid() {
 int tarvoUtilStartCycleTimer(int value, int periodMs, TarvoTimer* timer, TarvoTimerCallback callback) {
   if (!callback || !timer) return 1;
   pid_t tid = ServiceTid();
+  TimerState& st = State();
   int serial;
   {
-    std::lock_guard<std::mutex> lock(gMu);
-    serial = gNextSerial++;
-    if (gNextSerial <= 0) gNextSerial = 1;
+    std::lock_guard<std::mutex> lock(st.mu);
+    serial = st.nextSerial++;
+    if (st.nextSerial <= 0) st.nextSerial = 1;
   }
   struct sigevent sev;
   memset(&sev, 0, sizeof(sev));
@@ -122,9 +136,9 @@ int tarvoUtilStartCycleTimer(int value, int periodMs, TarvoTimer* timer, TarvoTi
     return 0;
   }
   {
-    std::lock_guard<std::mutex> lock(gMu);
-    gArmed[serial] = Armed{callback, value};
-    gSerialOf[id] = serial;
+    std::lock_guard<std::mutex> lock(st.mu);
+    st.armed[serial] = Armed{callback, value};
+    st.serialOf[id] = serial;
   }
   *timer = id;
   struct itimerspec period;
@@ -141,11 +155,12 @@ int tarvoUtilStartCycleTimer(int value, int periodMs, TarvoTimer* timer, TarvoTi
 void tarvoUtilDeleteTimer(TarvoTimer* timer) {
   if (!timer || *timer == TARVO_NO_TIMER) return;
   {
-    std::lock_guard<std::mutex> lock(gMu);
-    auto it = gSerialOf.find(*timer);
-    if (it != gSerialOf.end()) {
-      gArmed.erase(it->second);
-      gSerialOf.erase(it);
+    TimerState& st = State();
+    std::lock_guard<std::mutex> lock(st.mu);
+    auto it = st.serialOf.find(*timer);
+    if (it != st.serialOf.end()) {
+      st.armed.erase(it->second);
+      st.serialOf.erase(it);
     }
   }
   timer_delete(*timer);

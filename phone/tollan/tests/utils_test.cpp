@@ -177,6 +177,22 @@ TEST(TimerTest, CycleTimerFiresWithItsValueUntilDeletedAndDeletesOnce) {
   EXPECT_EQ(gTicks.load(), after);
 }
 
+// The daemon ends by returning from main while the timers' serving thread
+// still waits for signals; a stop before any timer fired must leave nothing
+// that thread touched unordered with the process's exit (a thread checker
+// ends the child with its own status if it does).
+TEST(TimerTest, ProcessEndsSoundlyWhenNoTimerEverFired) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TarvoTimer t = TARVO_NO_TIMER;
+        int made = tarvoUtilStartCycleTimer(1, 60000, &t, Tick);
+        tarvoUtilDeleteTimer(&t);
+        exit(made == 1 && t == TARVO_NO_TIMER ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST(EnvArgsTest, EachByteBecomesTwoLettersTerminatorsIncluded) {
   const char* args[] = {"a", "pppd", "", nullptr};
   char out[64];
