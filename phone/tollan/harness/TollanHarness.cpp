@@ -40,6 +40,21 @@ void WriteWhole(const std::string& dir, const std::string& name, const std::stri
 
 }  // namespace
 
+std::string ReadProcFile(const std::string& path) {
+  std::string out;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return out;
+}
+
 bool EnterOwnNetNamespace() {
   if (unshare(CLONE_NEWNET) != 0) return false;
   return Ip("link set lo up");
@@ -50,24 +65,25 @@ bool Ip(const std::string& args) {
   return system(cmd.c_str()) == 0;
 }
 
-std::string RouteTable() {
-  std::ifstream in("/proc/net/route");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string RouteTable() { return ReadProcFile("/proc/net/route"); }
 
-bool InSelect(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+namespace {
+// The number of the system call the process waits in; -1 when it runs or is gone.
+long SyscallOf(pid_t pid) {
+  std::istringstream in(ReadProcFile("/proc/" + std::to_string(pid) + "/syscall"));
   long nr = -1;
   in >> nr;
+  return nr;
+}
+}  // namespace
+
+bool InSelect(pid_t pid) {
+  const long nr = SyscallOf(pid);
   return nr == SYS_select || nr == SYS_pselect6;
 }
 
 bool InPoll(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long nr = -1;
-  in >> nr;
+  const long nr = SyscallOf(pid);
 #ifdef SYS_ppoll_time64
   if (nr == SYS_ppoll_time64) return true;
 #endif
@@ -91,7 +107,7 @@ int PipeBytes(int pipeFd) {
 }
 
 bool MemoryHolds(pid_t pid, const std::string& needle) {
-  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::istringstream maps(ReadProcFile("/proc/" + std::to_string(pid) + "/maps"));
   int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
   if (mem < 0) return false;
   bool found = false;
@@ -119,7 +135,7 @@ std::vector<OpenFd> OpenFds(pid_t pid) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir + "/fd", ec)) {
     OpenFd f{atoi(e.path().filename().c_str()), fs::read_symlink(e.path(), ec).string(), 0};
-    std::ifstream info(dir + "/fdinfo/" + e.path().filename().string());
+    std::istringstream info(ReadProcFile(dir + "/fdinfo/" + e.path().filename().string()));
     std::string key;
     while (info >> key) {
       if (key == "flags:") {
@@ -133,8 +149,7 @@ std::vector<OpenFd> OpenFds(pid_t pid) {
 }
 
 char ProcessState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string all = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
   size_t close = all.rfind(')');
   return close == std::string::npos || close + 2 >= all.size() ? 0 : all[close + 2];
 }

@@ -41,6 +41,9 @@ struct OpenFd {
   unsigned flags;
 };
 std::vector<OpenFd> OpenFds(pid_t pid);
+// A /proc file's bytes, read without streams: a process that ends while
+// its file is read makes the read fail (ESRCH), which ends it with what came.
+std::string ReadProcFile(const std::string& path);
 // The state letter of /proc/<pid>/stat, or 0 when the process is gone.
 char ProcessState(pid_t pid);
 

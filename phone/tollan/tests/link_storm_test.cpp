@@ -7,7 +7,6 @@
 #include <stdlib.h>
 
 #include <atomic>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -25,7 +24,8 @@ using tollantest::WaitFor;
 // The daemon's children that have ended but were not reaped.
 int Zombies(pid_t daemon) {
   int n = 0;
-  std::ifstream children("/proc/" + std::to_string(daemon) + "/task/" + std::to_string(daemon) + "/children");
+  std::istringstream children(
+      tollantest::ReadProcFile("/proc/" + std::to_string(daemon) + "/task/" + std::to_string(daemon) + "/children"));
   pid_t child;
   while (children >> child) n += tollantest::ProcessState(child) == 'Z' ? 1 : 0;
   return n;
