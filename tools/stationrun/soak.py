@@ -80,7 +80,7 @@ WARM_UP_CYCLES = 10    # at least this many cycles before a figure is judged
 # Per figure: the share of the run taken as warm-up, then the least-squares
 # slope per cycle after it and the last value less the warm-up's, each at
 # most this. A leak of one handle, thread, GDI or USER object per ten phones
-# (16 per cycle), or of more than a KiB per phone, is above both.
+# (16 per cycle), or of more than 2 KiB per phone, is above both.
 # Wine keeps released DCs for reuse, as many as were in use at once: the
 # count grows in steps with the most boxes painted at once (16 workers, up
 # to four windows each), so its bounds leave room for that and still catch
@@ -88,11 +88,16 @@ WARM_UP_CYCLES = 10    # at least this many cycles before a figure is judged
 # The heap grows the same way, in steps up to the most it held at once,
 # which depends on which faults meet in one cycle: in 100-cycle runs it
 # stepped up until the 47th cycle and then held within a few hundred KiB,
-# so memory's warm-up is the first half.
+# so memory's warm-up is the first half. After it the figure still creeps
+# by what Wine's WinINet keeps of each request, all handles closed: a bare
+# loop of the station's POSTs grows 0.16 KiB a request, and in the station
+# (32 requests a cycle, from 16 threads at once) the process heap that
+# WinINet uses grew 13 KiB a cycle while the heap of the station's own code
+# stayed flat; on some machines the whole figure then rose 16 KiB a cycle.
 BOUNDS = collections.OrderedDict([
     ("handles", (0.25, 0.1, 2)), ("threads", (0.25, 0.05, 0)), ("gdi", (0.25, 0.1, 2)),
     ("dcs", (0.25, 2.0, 64)), ("user", (0.25, 0.1, 2)), ("windows", (0.25, 0.1, 2)),
-    ("memory", (0.5, 16.0, 2048)),  # KiB of anonymous resident memory
+    ("memory", (0.5, 32.0, 2048)),  # KiB of anonymous resident memory
 ])
 UNITS = {"memory": " KiB"}
 

@@ -19,12 +19,23 @@ HEAP_IN_STEPS = [int(v) for v in """
 34148 34148 34136 34176 34188 33288 33316 33320 34000 34012 34016 34028 34032 34044 34052 34052
 34084 34112 34100 34116""".split()]
 
+# The same of a run (seed 7) on a machine where, after the steps, the figure
+# crept on by what Wine's WinINet keeps of each request (16 KiB a cycle).
+HEAP_CREEPING = [int(v) for v in """
+20228 21904 23536 24452 25348 26028 26060 27068 28552 29676 29956 29604 29796 29828 29884 30668
+30692 31608 31648 32028 32068 32940 32248 32972 33084 33176 33964 34224 34256 34264 34288 34556
+34576 34812 34836 34880 34932 34920 35044 35052 35056 35084 35100 35088 35132 35128 35144 35168
+35172 35200 35240 35260 35312 35328 35328 35344 35356 35388 35432 35452 35440 35468 35488 35496
+35528 35536 35548 35560 35572 35604 35644 35636 35684 35696 35716 35716 35736 35756 35768 35756
+35756 35768 35788 35832 35864 35868 35880 35896 35904 35924 35940 35932 35936 35948 35980 35996
+36008 36040 36056 36084""".split()]
 
-def run(**changes):
+
+def run(series=HEAP_IN_STEPS, **changes):
     """Samples of a clean 100-cycle run, with figure -> function(cycle,
     value) applied; the judge's problems."""
     samples = []
-    for cycle, memory in enumerate(HEAP_IN_STEPS):
+    for cycle, memory in enumerate(series):
         figures = {"handles": 48, "threads": 1, "gdi": 51, "dcs": min(9 + cycle, 47), "user": 30,
                    "windows": 4, "memory": memory}
         for name, change in changes.items():
@@ -34,12 +45,14 @@ def run(**changes):
 
 
 class Judge(unittest.TestCase):
-    def test_a_clean_run_passes(self):
-        self.assertEqual(run(), [])
+    def test_clean_runs_pass(self):
+        for name, series in [("steps", HEAP_IN_STEPS), ("creeping", HEAP_CREEPING)]:
+            with self.subTest(series=name):
+                self.assertEqual(run(series), [])
 
     def test_leaks_fail(self):
         cases = [
-            ("memory", lambda c, v: v + 24 * c, "memory slope too high"),          # 1.5 KiB a phone
+            ("memory", lambda c, v: v + 40 * c, "memory slope too high"),          # 2.5 KiB a phone
             ("memory", lambda c, v: v + (3072 if c >= 90 else 0), "memory growth too high"),
             ("handles", lambda c, v: v + c // 5, "handles slope too high"),         # one per 80 phones
             ("threads", lambda c, v: v + (1 if c == 99 else 0), "threads growth too high"),
