@@ -93,7 +93,8 @@ WARM_UP_CYCLES = 10    # at least this many cycles before a figure is judged
 # loop of the station's POSTs grows 0.16 KiB a request, and in the station
 # (32 requests a cycle, from 16 threads at once) the process heap that
 # WinINet uses grew 13 KiB a cycle while the heap of the station's own code
-# stayed flat; on some machines the whole figure then rose 16 KiB a cycle.
+# stayed flat; with that heap's late steps the whole figure rose 7 to 30 KiB
+# a cycle from run to run on one machine.
 BOUNDS = collections.OrderedDict([
     ("handles", (0.25, 0.1, 2)), ("threads", (0.25, 0.05, 0)), ("gdi", (0.25, 0.1, 2)),
     ("dcs", (0.25, 2.0, 64)), ("user", (0.25, 0.1, 2)), ("windows", (0.25, 0.1, 2)),
