@@ -1,8 +1,8 @@
 // CRC-32 by folding with carry-less multiply on 256-bit registers
-// (VPCLMULQDQ): eight ymm accumulators of two lanes each run as independent
-// chains over 256 bytes a round (four over 128 bytes for what is left), so
-// the multiplier's latency hides behind the loads. They are then folded
-// into one 128-bit lane that the 128-bit kernel's tail finishes.
+// (VPCLMULQDQ): four ymm accumulators of two lanes each run as independent
+// chains over 128 bytes a round, so the multiplier's latency hides behind
+// the loads. They are then folded into one 128-bit lane that the 128-bit
+// kernel's tail finishes.
 #if defined(__x86_64__) || defined(__i386__)
 
 #include "Crc32Fold.h"
@@ -60,38 +60,6 @@ QN_FOLD_ENTRY QN_FOLD256 uint32_t Fold256Register(uint32_t reg, const unsigned c
   __m256i y3 = Load256(p + 96);
   p += 128;
   n -= 128;
-
-  if (n >= 256) {
-    // x^(2048+32), x^(2048-32): eight accumulators over 256 bytes a round.
-    const __m256i k256B = Pair(0x11542778au, 0x1322d1430u);
-    __m256i y4 = Load256(p);
-    __m256i y5 = Load256(p + 32);
-    __m256i y6 = Load256(p + 64);
-    __m256i y7 = Load256(p + 96);
-    p += 128;
-    n -= 128;
-    while (n >= 256) {
-      Prefetch(p, kPrefetchAhead);
-      Prefetch(p, kPrefetchAhead + 64);
-      Prefetch(p, kPrefetchAhead + 128);
-      Prefetch(p, kPrefetchAhead + 192);
-      y0 = Fold256(y0, k256B, Load256(p));
-      y1 = Fold256(y1, k256B, Load256(p + 32));
-      y2 = Fold256(y2, k256B, Load256(p + 64));
-      y3 = Fold256(y3, k256B, Load256(p + 96));
-      y4 = Fold256(y4, k256B, Load256(p + 128));
-      y5 = Fold256(y5, k256B, Load256(p + 160));
-      y6 = Fold256(y6, k256B, Load256(p + 192));
-      y7 = Fold256(y7, k256B, Load256(p + 224));
-      p += 256;
-      n -= 256;
-    }
-    // The first four into the last four, 128 bytes on.
-    y0 = Fold256(y0, k128B, y4);
-    y1 = Fold256(y1, k128B, y5);
-    y2 = Fold256(y2, k128B, y6);
-    y3 = Fold256(y3, k128B, y7);
-  }
 
   while (n >= 128) {
     Prefetch(p, kPrefetchAhead);
