@@ -79,7 +79,8 @@ PAUSE_MS = 20000       # a paused phone waits this long for the soak to pull it
 WARM_UP_CYCLES = 10    # at least this many cycles before a figure is judged
 # Per figure: the share of the run taken as warm-up, then the least-squares
 # slope per cycle after it and the last value less the warm-up's, each at
-# most this. A leak of one handle, thread, GDI or USER object per ten phones
+# most this, and the fewest cycles a run needs for the figure to be judged
+# at all. A leak of one handle, thread, GDI or USER object per ten phones
 # (16 per cycle), or of more than 2 KiB per phone, is above both.
 # Wine keeps released DCs for reuse, as many as were in use at once: the
 # count grows in steps with the most boxes painted at once (16 workers, up
@@ -88,17 +89,20 @@ WARM_UP_CYCLES = 10    # at least this many cycles before a figure is judged
 # The heap grows the same way, in steps up to the most it held at once,
 # which depends on which faults meet in one cycle: in 100-cycle runs it
 # stepped up until the 47th cycle and then held within a few hundred KiB,
-# so memory's warm-up is the first half. After it the figure still creeps
-# by what Wine's WinINet keeps of each request, all handles closed: a bare
+# so memory's warm-up is the first half, and a run shorter than 100 cycles
+# (whose half can end inside the climb: a 30-cycle run still climbed 180
+# KiB a cycle after its 15th) has its memory reported, not judged. After
+# the warm-up the figure still creeps by what Wine's WinINet keeps of each
+# request, all handles closed: a bare
 # loop of the station's POSTs grows 0.16 KiB a request, and in the station
 # (32 requests a cycle, from 16 threads at once) the process heap that
 # WinINet uses grew 13 KiB a cycle while the heap of the station's own code
 # stayed flat; with that heap's late steps the whole figure rose 7 to 30 KiB
 # a cycle from run to run on one machine.
 BOUNDS = collections.OrderedDict([
-    ("handles", (0.25, 0.1, 2)), ("threads", (0.25, 0.05, 0)), ("gdi", (0.25, 0.1, 2)),
-    ("dcs", (0.25, 2.0, 64)), ("user", (0.25, 0.1, 2)), ("windows", (0.25, 0.1, 2)),
-    ("memory", (0.5, 32.0, 2048)),  # KiB of anonymous resident memory
+    ("handles", (0.25, 0.1, 2, 0)), ("threads", (0.25, 0.05, 0, 0)), ("gdi", (0.25, 0.1, 2, 0)),
+    ("dcs", (0.25, 2.0, 64, 0)), ("user", (0.25, 0.1, 2, 0)), ("windows", (0.25, 0.1, 2, 0)),
+    ("memory", (0.5, 32.0, 2048, 100)),  # KiB of anonymous resident memory
 ])
 UNITS = {"memory": " KiB"}
 
@@ -293,10 +297,15 @@ def judge(samples):
     for name in samples[0]:
         values = [s[name] for s in samples]
         unit = UNITS.get(name, "")
-        share, max_slope, max_growth = BOUNDS[name]
+        share, max_slope, max_growth, least = BOUNDS[name]
         warm = warm_up(share, len(values))
         judged = values[warm - 1:]
         growth = values[-1] - values[warm - 1]
+        if len(values) < least:
+            why = "not judged: %d cycle%s, at least %d needed" % (len(values), "" if len(values) == 1 else "s", least)
+            summary.append("%s %d -> %d%s (%s)" % (name, values[0], values[-1], unit, why))
+            lines.append("  %-8s first %d, last %d%s; %s %s" % (name, values[0], values[-1], unit, name, why))
+            continue
         if len(judged) >= 3:
             k = slope(judged)
             bad = [what for what, over in (("slope", k > max_slope), ("growth", growth > max_growth)) if over]

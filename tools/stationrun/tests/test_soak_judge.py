@@ -31,9 +31,10 @@ HEAP_CREEPING = [int(v) for v in """
 36008 36040 36056 36084""".split()]
 
 
-def run(series=HEAP_IN_STEPS, **changes):
-    """Samples of a clean 100-cycle run, with figure -> function(cycle,
-    value) applied; the judge's problems."""
+def judged(series=HEAP_IN_STEPS, **changes):
+    """The judge's (lines, summary, problems) on the samples of a clean run
+    with this memory series, with figure -> function(cycle, value)
+    applied."""
     samples = []
     for cycle, memory in enumerate(series):
         figures = {"handles": 48, "threads": 1, "gdi": 51, "dcs": min(9 + cycle, 47), "user": 30,
@@ -41,7 +42,11 @@ def run(series=HEAP_IN_STEPS, **changes):
         for name, change in changes.items():
             figures[name] = change(cycle, figures[name])
         samples.append(dict((name, figures[name]) for name in soak.BOUNDS))
-    return soak.judge(samples)[2]
+    return soak.judge(samples)
+
+
+def run(series=HEAP_IN_STEPS, **changes):
+    return judged(series, **changes)[2]
 
 
 class Judge(unittest.TestCase):
@@ -49,6 +54,21 @@ class Judge(unittest.TestCase):
         for name, series in [("steps", HEAP_IN_STEPS), ("creeping", HEAP_CREEPING)]:
             with self.subTest(series=name):
                 self.assertEqual(run(series), [])
+
+    def test_memory_of_a_short_run_is_not_judged(self):
+        # A run shorter than the climb to the working size: its memory
+        # figure is reported, never taken for a leak; the counts are still
+        # judged.
+        for cycles in (30, 60, 99):
+            with self.subTest(cycles=cycles):
+                lines, summary, problems = judged(HEAP_CREEPING[:cycles])
+                self.assertEqual(problems, [])
+                wanted = "not judged: %d cycles, at least 100 needed" % cycles
+                self.assertTrue(any(("memory " + wanted) in line for line in lines), lines)
+                self.assertIn("memory %d -> %d KiB (%s)" % (HEAP_CREEPING[0], HEAP_CREEPING[cycles - 1], wanted),
+                              summary)
+                self.assertIn("handles slope too high",
+                              run(HEAP_CREEPING[:cycles], handles=lambda c, v: v + c // 2))
 
     def test_leaks_fail(self):
         cases = [
