@@ -210,8 +210,14 @@ class Tail:
 
 
 class WineServer:
-    """The wineserver of the prefix: the process whose folder is the
-    prefix's server folder (named by the prefix's device and inode)."""
+    """The wineserver of the prefix: the process that holds the lock file
+    of the prefix's server folder (the folder named by the prefix's device
+    and inode), which a server holds from its start to its end and by which
+    Wine itself tells which server runs. Not the processes whose working
+    folder is that folder: the server leaves it for the prefix's folder
+    while it saves the registry (every 30 s while there are changes, longer
+    on a loaded machine), and `wineserver -k`, `-w` and a server still
+    starting up sit in it too without being the server."""
 
     def __init__(self, prefix):
         st = os.stat(prefix)
@@ -220,16 +226,37 @@ class WineServer:
         if self.pid is None:
             raise Crash("no wineserver runs for the prefix %s" % prefix)
 
-    def find(self):
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                if not open("/proc/%s/comm" % entry).read().startswith("wineserver"):
+    @staticmethod
+    def lock_holders():
+        """{(major, minor, inode): pid} of the POSIX write locks held."""
+        held = {}
+        with open("/proc/locks") as f:
+            for line in f:
+                # "1: POSIX  ADVISORY  WRITE 3491 fe:00:10953757 0 EOF"; a
+                # waiter's line has "->" after its number.
+                words = line.split()
+                if len(words) < 6 or words[1] != "POSIX" or words[3] != "WRITE":
                     continue
-                if os.path.basename(os.readlink("/proc/%s/cwd" % entry)) == self.folder:
-                    return int(entry)
-            except OSError:
+                major, minor, inode = words[5].split(":")
+                held[(int(major, 16), int(minor, 16), int(inode))] = int(words[4])
+        return held
+
+    def find(self):
+        held = self.lock_holders()
+        for pid in sorted(set(held.values())):
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    if not f.read().startswith("wineserver"):
+                        continue
+                fds = "/proc/%d/fd" % pid
+                for fd in os.listdir(fds):
+                    path = os.readlink(os.path.join(fds, fd))
+                    if os.path.basename(path) != "lock" or os.path.basename(os.path.dirname(path)) != self.folder:
+                        continue
+                    st = os.stat(os.path.join(fds, fd))
+                    if held.get((os.major(st.st_dev), os.minor(st.st_dev), st.st_ino)) == pid:
+                        return pid
+            except OSError:  # ended meanwhile
                 continue
         return None
 
