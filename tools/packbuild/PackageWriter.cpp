@@ -11,6 +11,10 @@
 #include <cstring>
 #include <memory>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace packbuild {
 
 using station::CStaticDataItem;
@@ -90,9 +94,16 @@ std::string WritePackage(const char* outPath, const unsigned char* exe, uint64_t
 
 std::string ListPackage(const char* path, std::vector<ListedRecord>* records, PackSummary* summary) {
   if (records) records->clear();
+  const std::string cannotRead = std::string("cannot read ") + (path ? path : "(null)");
+#ifndef _WIN32
+  // A FIFO or a device is refused before anything opens it (the reader
+  // refuses them too, without waiting, but cannot say why).
+  struct stat st {};
+  if (path && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return cannotRead + ": not a regular file";
+#endif
   size_t length = 0;
   unsigned char* raw = station::ReadWholeFile(path, &length);
-  if (!raw) return std::string("cannot read ") + (path ? path : "(null)");
+  if (!raw) return cannotRead;
   std::unique_ptr<unsigned char, void (*)(void*)> buffer(raw, std::free);
   if (length < 8) return "file is shorter than a trailer";
   const unsigned char* trailer = raw + length - 8;

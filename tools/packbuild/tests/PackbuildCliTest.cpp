@@ -154,4 +154,24 @@ TEST_F(PackbuildCli, LinkPlantedBesideTheOutputIsNotFollowed) {
   }
 }
 
+// A FIFO as any input, or as the file to list, is refused at once (nothing
+// writes to it, so an open that waits would wait for ever). Each run has a
+// deadline, so a wait fails its case instead of holding the run.
+TEST_F(PackbuildCli, FifoInputIsRefusedWithoutWaiting) {
+  const std::string fifo = dir_.File("ff");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const std::string deadline = "timeout -s KILL 20 ";
+  const std::string out = dir_.File("packed.exe");
+  const std::string refusal = "cannot read " + fifo + ": not a regular file";
+  for (const auto& input : kInputs) {
+    std::string text;
+    EXPECT_EQ(RunTool(PackArgs(out, input.first, fifo), &text, deadline), 1) << input.first << ": " << text;
+    EXPECT_NE(text.find(refusal), std::string::npos) << input.first << ": " << text;
+    EXPECT_EQ(testfiles::NamesIn(dir_.path()), Expected({"ff"})) << input.first;
+  }
+  std::string text;
+  EXPECT_EQ(RunTool("list '" + fifo + "'", &text, deadline), 1) << text;
+  EXPECT_NE(text.find(refusal), std::string::npos) << text;
+}
+
 }  // namespace
