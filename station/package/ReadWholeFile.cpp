@@ -3,6 +3,12 @@
 
 #include <cstdlib>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace station {
 
 namespace {
@@ -24,13 +30,42 @@ int64_t Tell(std::FILE* f) {
 }
 
 void SayReadFailed(const char* path) { std::printf("read %s failed!\n", path); }
+
+// The file for binary reading, or null; `notRegular` is set when it opened
+// but is no regular file. Natively a FIFO or a device is opened without
+// waiting and refused, so a FIFO that nothing writes to is a failed read
+// rather than a wait for ever; Windows builds open as the station does.
+std::FILE* OpenForReading(const char* path, bool* notRegular) {
+#ifdef _WIN32
+  (void)notRegular;
+  return std::fopen(path, "rb");
+#else
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *notRegular = true;
+    ::close(fd);
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return f;
+#endif
+}
 }  // namespace
 
 bool WholeFileRead::Open(const char* path) {
   path_ = path;
-  file_ = path ? std::fopen(path, "rb") : nullptr;
+  bool notRegular = false;
+  file_ = path ? OpenForReading(path, &notRegular) : nullptr;
   if (!file_) {
-    std::printf("open %s failed!\n", path ? path : "(null)");
+    if (notRegular)
+      SayReadFailed(path);
+    else
+      std::printf("open %s failed!\n", path ? path : "(null)");
     return false;
   }
   const int64_t end = SeekTo(file_, 0, SEEK_END) == 0 ? Tell(file_) : -1;

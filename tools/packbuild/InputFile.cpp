@@ -14,7 +14,9 @@ InputFile::~InputFile() {
 }
 
 std::string InputFile::Open(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Without waiting: a FIFO would block the open until something writes
+  // to it; it is refused below with every other file that is not regular.
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::string("cannot open ") + path + ": " + std::strerror(errno);
   struct stat st {};
   if (fstat(fd, &st) != 0) {

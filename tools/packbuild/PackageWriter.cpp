@@ -3,12 +3,17 @@
 #include "Crc32.h"
 #include "Package.h"
 #include "StaticDdm.h"
+#include "TempOutputFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace packbuild {
 
@@ -70,30 +75,18 @@ std::string WritePackage(const char* outPath, const unsigned char* exe, uint64_t
   if (bodyLength != list.GetSerializedSize() || bodyLength > 0xFFFFFFFFu)
     return "package body is larger than the trailer can describe (4 GiB - 1)";
 
-  const std::string tmp = std::string(outPath) + ".partial";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return SysError("cannot create", tmp);
-  auto fail = [&](const std::string& why) {
-    if (f) std::fclose(f);
-    std::remove(tmp.c_str());
-    return why;
-  };
-
-  if (exeSize && std::fwrite(exe, 1, exeSize, f) != exeSize) return fail(SysError("cannot write", tmp));
+  TempOutputFile out;
+  if (std::string why = out.Create(outPath); !why.empty()) return why;
+  std::FILE* f = out.file();
+  if (exeSize && std::fwrite(exe, 1, exeSize, f) != exeSize) return SysError("cannot write", out.path());
   BodySink sink{f, station::kPackageCrcStart, 0};
   list.Serialize(SinkWriter, &sink);
-  if (sink.written != bodyLength || std::ferror(f)) return fail(SysError("cannot write", tmp));
+  if (sink.written != bodyLength || std::ferror(f)) return SysError("cannot write", out.path());
   unsigned char trailer[8];
   PutLe32(trailer, static_cast<uint32_t>(bodyLength));
   PutLe32(trailer + 4, sink.crc);
-  if (std::fwrite(trailer, 1, 8, f) != 8 || std::fflush(f) != 0) return fail(SysError("cannot write", tmp));
-  const int closed = std::fclose(f);
-  f = nullptr;
-  if (closed != 0) return fail(SysError("cannot write", tmp));
-#ifdef _WIN32
-  std::remove(outPath);  // rename does not replace on Windows
-#endif
-  if (std::rename(tmp.c_str(), outPath) != 0) return fail(SysError("cannot rename to", outPath));
+  if (std::fwrite(trailer, 1, 8, f) != 8) return SysError("cannot write", out.path());
+  if (std::string why = out.Commit(); !why.empty()) return why;
 
   if (summary) *summary = PackSummary{exeSize, static_cast<uint32_t>(bodyLength), sink.crc, exeSize + bodyLength + 8};
   return {};
@@ -101,9 +94,16 @@ std::string WritePackage(const char* outPath, const unsigned char* exe, uint64_t
 
 std::string ListPackage(const char* path, std::vector<ListedRecord>* records, PackSummary* summary) {
   if (records) records->clear();
+  const std::string cannotRead = std::string("cannot read ") + (path ? path : "(null)");
+#ifndef _WIN32
+  // A FIFO or a device is refused before anything opens it (the reader
+  // refuses them too, without waiting, but cannot say why).
+  struct stat st {};
+  if (path && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return cannotRead + ": not a regular file";
+#endif
   size_t length = 0;
   unsigned char* raw = station::ReadWholeFile(path, &length);
-  if (!raw) return std::string("cannot read ") + (path ? path : "(null)");
+  if (!raw) return cannotRead;
   std::unique_ptr<unsigned char, void (*)(void*)> buffer(raw, std::free);
   if (length < 8) return "file is shorter than a trailer";
   const unsigned char* trailer = raw + length - 8;

@@ -30,9 +30,9 @@ struct ListedRecord {
 };
 
 // Writes exe + body (the entries in order, terminator) + trailer to
-// `outPath`, through a sibling temporary file renamed at the end; on any
-// failure nothing is left at `outPath` or beside it. Empty string on
-// success, else the reason.
+// `outPath`, through a new temporary of its own beside it (TempOutputFile.h)
+// renamed at the end; on any failure nothing is left at `outPath` or beside
+// it. Empty string on success, else the reason.
 std::string WritePackage(const char* outPath, const unsigned char* exe, uint64_t exeSize,
                          const PackInput* entries, size_t count, PackSummary* summary);
 

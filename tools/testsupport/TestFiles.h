@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -66,6 +67,16 @@ inline std::vector<unsigned char> ReadFile(const std::string& path) {
 inline bool Exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
+}
+
+// The names in a directory (none when it cannot be listed), so a test can
+// tell that nothing was left beside the files it expects.
+inline std::set<std::string> NamesIn(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator i(dir, ec), end; !ec && i != end; i.increment(ec))
+    names.insert(i->path().filename().string());
+  return names;
 }
 
 // Sets (or with null, removes) a variable for getenv and for the system's

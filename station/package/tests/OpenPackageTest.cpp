@@ -5,10 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace station;
 using Bytes = std::vector<unsigned char>;
@@ -194,6 +202,42 @@ TEST(ReadWholeFile, AddsNulAndReportsLength) {
   EXPECT_EQ(buf[length], 0);
   std::free(buf);
 }
+
+#ifndef _WIN32
+// A FIFO that nothing writes to is a failed read at once, for the whole-file
+// reader and for the package reader alike, never a wait for a writer. The
+// reads run in a child with a deadline, so a wait fails the case instead of
+// holding the run.
+TEST(ReadWholeFile, FifoIsAFailedReadWithoutWaiting) {
+  testfiles::TempDir dir;
+  const std::string fifo = dir.File("ff"), out = dir.File("stdout");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  std::fflush(stdout);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!std::freopen(out.c_str(), "w", stdout)) _exit(3);
+    size_t length = 0;
+    const bool wholeRefused = ReadWholeFile(fifo.c_str(), &length) == nullptr;
+    PackageContents c{};
+    const char* text = OpenPackage(fifo.c_str(), &c);
+    std::fflush(stdout);
+    _exit(wholeRefused && text && !std::strcmp(text, "Open image failed") ? 0 : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int ms = 0; ms < 20000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++ms) usleep(1000);
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the reads of a FIFO were still waiting after 20 s";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const Bytes said = testfiles::ReadFile(out);
+  const std::string once = "read " + fifo + " failed!\n";
+  EXPECT_EQ(std::string(said.begin(), said.end()), once + once);
+}
+#endif
 
 #ifdef _WIN32
 // A 32-bit station cannot hold a 3 GiB file: the allocation fails and the

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 using namespace packbuild;
 using Bytes = std::vector<unsigned char>;
@@ -27,7 +29,7 @@ TEST(PackageWriter, PackThenListRoundTrips) {
   EXPECT_EQ(written.exeSize, exe.size());
   EXPECT_EQ(written.bodyLength, 4096u + 300 + 55 + 4 * 8 + 8);
   EXPECT_EQ(written.fileSize, exe.size() + written.bodyLength + 8);
-  EXPECT_FALSE(testfiles::Exists(out + ".partial"));
+  EXPECT_EQ(testfiles::NamesIn(dir.path()), std::set<std::string>{"packed.exe"});
 
   const Bytes file = testfiles::ReadFile(out);
   ASSERT_EQ(file.size(), written.fileSize);
@@ -92,13 +94,35 @@ TEST(PackageWriter, FailuresLeaveNoOutput) {
   const PackInput huge[] = {{station::kImageName, &byte, 0x100000000ull}};
   const std::string out = dir.File("packed.exe");
   EXPECT_NE(WritePackage(out.c_str(), &byte, 1, huge, 1, nullptr), "");
-  EXPECT_FALSE(testfiles::Exists(out));
-  EXPECT_FALSE(testfiles::Exists(out + ".partial"));
+  EXPECT_TRUE(testfiles::NamesIn(dir.path()).empty());
 
   const std::string nowhere = dir.File("no/such/dir/packed.exe");
   const PackInput one[] = {{station::kImageName, &byte, 1}};
   EXPECT_NE(WritePackage(nowhere.c_str(), &byte, 1, one, 1, nullptr), "");
-  EXPECT_FALSE(testfiles::Exists(nowhere));
+  EXPECT_TRUE(testfiles::NamesIn(dir.path()).empty());
+
+  // The output's name held by a folder: the final rename fails, and the
+  // written temporary goes with it.
+  const std::string folder = dir.File("taken");
+  std::filesystem::create_directory(folder);
+  testfiles::WriteFile(folder + "/inside", Bytes(1, 0));
+  EXPECT_NE(WritePackage(folder.c_str(), &byte, 1, one, 1, nullptr), "");
+  EXPECT_EQ(testfiles::NamesIn(dir.path()), std::set<std::string>{"taken"});
+}
+
+// A file of someone else's beside the output, at a name a temporary could
+// have (OUT.partial), is never opened: it keeps its bytes and its place, and
+// the package lands at the output alone.
+TEST(PackageWriter, FileAtATemporaryNameIsLeftAlone) {
+  testfiles::TempDir dir;
+  const Bytes image = testfiles::Pattern(2000, 6), theirs = testfiles::Pattern(3000, 7);
+  const PackInput in[] = {{station::kImageName, image.data(), image.size()}};
+  const std::string out = dir.File("packed.exe");
+  testfiles::WriteFile(out + ".partial", theirs);
+  ASSERT_EQ(WritePackage(out.c_str(), nullptr, 0, in, 1, nullptr), "");
+  EXPECT_EQ(testfiles::ReadFile(out + ".partial"), theirs);
+  EXPECT_EQ(testfiles::NamesIn(dir.path()), (std::set<std::string>{"packed.exe", "packed.exe.partial"}));
+  EXPECT_EQ(ListPackage(out.c_str(), nullptr, nullptr), "");
 }
 
 }  // namespace
