@@ -35,8 +35,11 @@ FT_EXPORT int ft_cit_recover(void) {
   // second open by name would follow a link put there in between.
   int fd = device::Open(kCommand, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
-  const bool written = fchmod(fd, 0600) == 0 && WriteNodeText(fd, kCommand, "--format_all\n") == 0;
-  close(fd);
+  // The command counts once it is on the storage: sync() below cannot tell
+  // that its write-back failed, the file's own flush can.
+  bool written = fchmod(fd, 0600) == 0 && WriteNodeText(fd, kCommand, "--format_all\n") == 0 &&
+                 device::Fsync(fd) == 0;
+  if (close(fd) != 0) written = false;
   if (!written) return -1;
   device::Sync();
   return device::Shell("reboot recovery");

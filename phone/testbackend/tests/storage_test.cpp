@@ -33,11 +33,17 @@ class Storage : public testing::Test {
                         kBoundMs);
   }
 
+  // The seam events so far, one line each, for the test to read.
+  void PrintEvents() {
+    for (const auto& e : trace.Events()) printf("event: %s\n", e.c_str());
+  }
+
   testkit::TestRoot root;
   testkit::SeamTrace trace;  // no command runs, and the flushes are real
 };
 
 using FullStorage = Storage;
+using WriteBack = Storage;
 
 long long SizeOf(const std::string& path) {
   struct stat st{};
@@ -60,4 +66,31 @@ TEST_F(FullStorage, PushedChunkThatFindsNoRoomIsNotCounted) {
   EXPECT_EQ(o.ret, 0);
   EXPECT_NE(o.out.find("data length=3, ret=0:\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("file holds 0 bytes\n"), std::string::npos) << o.out;
+}
+
+// The command file takes the command but cannot keep it: no restart into
+// a recovery that would find no command.
+TEST_F(WriteBack, RecoveryCommandThatIsNotStoredGivesNoRestart) {
+  const std::string cache = root.At("/cache"), scratch = root.At("/scratch");
+  const auto o = InChild([&] { return ownmounts::MountWithFailingWriteBack(cache, scratch, {"recovery"}); }, [&] {
+    const int ret = ft_cit_recover();
+    PrintEvents();
+    return ret;
+  });
+  if (o.skipped) GTEST_SKIP() << "no file system with a failing write-back of the test's own";
+  ASSERT_TRUE(o.returned) << o.failure;
+  EXPECT_EQ(o.ret, -1);
+  EXPECT_NE(o.out.find("event: fsync\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("event: shell: reboot recovery\n"), std::string::npos) << o.out;
+}
+
+TEST_F(WriteBack, CardThatCannotStoreTheTestFileFails) {
+  const std::string card = root.At("/external1"), scratch = root.At("/scratch");
+  const auto o = InChild([&] { return ownmounts::MountWithFailingWriteBack(card, scratch, {}); },
+                         [] { return ft_cit_mmc_test(); });
+  if (o.skipped) GTEST_SKIP() << "no file system with a failing write-back of the test's own";
+  ASSERT_TRUE(o.returned) << o.failure;
+  EXPECT_EQ(o.ret, -1);
+  EXPECT_NE(o.out.find("write string :/external1/test.txt\nlen!=strlen(buf)...\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("successfully"), std::string::npos) << o.out;
 }
