@@ -1,9 +1,10 @@
 // Steps over nodes that never open or never end: a FIFO that nothing else
 // opens, and an endless device (/dev/zero), in place of each kind of node
 // a step reads or writes (key device, node read, node write, table read
-// line by line, tool result file). Each case runs in a child process that
-// is ended once it outlives its bound, so a step that never returns fails
-// its own case instead of holding the run.
+// line by line, tool result file, and the files a step makes or writes:
+// calibration file, camera picture, recovery command). Each case runs in a
+// child process that is ended once it outlives its bound, so a step that
+// never returns fails its own case instead of holding the run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 extern "C" {
 int ft_cit_bt_search(char* out);
 int ft_cit_bt_read_addr(char* out);
+int ft_cit_camera_detect_picture(void);
 }
 
 namespace {
@@ -92,6 +94,12 @@ int FindKeypads(int*) {
   return ret;
 }
 
+// More than a pipe holds.
+int PushLargeChunk(int*) {
+  static const std::string chunk(256 * 1024, 'c');
+  return atheros_wifi_push_file(nullptr, nullptr, chunk.data(), 1, static_cast<int>(chunk.size()), 0);
+}
+
 }  // namespace
 
 TEST(EndlessNodes, EveryStepReturnsWithinItsBound) {
@@ -101,6 +109,9 @@ TEST(EndlessNodes, EveryStepReturnsWithinItsBound) {
   const char* kBtDev = "/data/ft_temp.txt";
   const char* kSsid = "/system/lib/modules/ath6kl/ath_ssid_temp.txt";
   const char* kVersion = "/system/wifi/brcm_ver_temp.txt";
+  const char* kCalibration = "/persist/bdata.bin";
+  const char* kPicture = "/data/ftcamera.jpg";
+  const char* kCommand = "/cache/recovery/command";  // the shell's rm does not run
   const Case cases[] = {
       // Key tests: five looks, then the reader is stopped, whatever it waits on.
       {"key test", "/dev/input/event1", N::kFifo, ft_cit_key_get_value, -1, 5, "ft_cit_key_get_value::-1\n", -1},
@@ -147,6 +158,16 @@ TEST(EndlessNodes, EveryStepReturnsWithinItsBound) {
       {"Wi-Fi scan", kSsid, N::kEndless, IntoBuffer<atheros_wifi_scan_ssid>, 0, 0, ""},
       {"Wi-Fi version", kVersion, N::kFifo, IntoBuffer<broadcomm_wifi_get_version>, 0, 0, ""},
       {"Wi-Fi version", kVersion, N::kEndless, IntoBuffer<broadcomm_wifi_get_version>, 0, 0, ""},
+      // Files a step makes or writes: neither a FIFO nor a device keeps what
+      // is written, and a FIFO's open waits for no peer.
+      {"Wi-Fi push", kCalibration, N::kFifo, PushLargeChunk, 0, 0, "data length=262144, ret=0:\n"},
+      {"Wi-Fi push", kCalibration, N::kEndless, PushLargeChunk, 0, 0, "data length=262144, ret=0:\n"},
+      {"camera picture", kPicture, N::kFifo, [](int*) { return ft_cit_camera_detect_picture(); }, 0, 0,
+       "open success!\n"},
+      {"camera picture", kPicture, N::kEndless, [](int*) { return ft_cit_camera_detect_picture(); }, 0, 0,
+       "open success!\n"},
+      {"recovery command", kCommand, N::kFifo, [](int*) { return ft_cit_recover(); }, -1, 0, ""},
+      {"recovery command", kCommand, N::kEndless, [](int*) { return ft_cit_recover(); }, -1, 0, ""},
   };
   if (access("/dev/zero", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/zero";
   for (const auto& c : cases) {
