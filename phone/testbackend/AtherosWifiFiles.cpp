@@ -1,15 +1,19 @@
 // Calibration file transfer of the SDIO chip's back-end: chunks appended
 // to the calibration file (the previous one kept as a backup), and the
 // calibration file or the camera test picture read back in chunks.
+#include "NodeOpen.h"
 #include "WifiBackends.h"
 #include "WifiSettings.h"
 
 #include <device/Path.h>
 #include <device/Shell.h>
+#include <device/Sync.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,15 +47,21 @@ FT_EXPORT int atheros_wifi_push_file(const char* /*word1*/, const char* /*word2*
   }
   s_wifi_push_seq = static_cast<unsigned char>(sequence);
   printf("after old data num(%d), data num(%d)\n", s_wifi_push_seq, sequence);
-  FILE* f = device::Fopen(kCalibrationFile, "ab+");
-  if (!f) {
+  // Opened as "ab+" would, without waiting for a peer of a FIFO there.
+  const int fd = OpenNoWait(kCalibrationFile, O_RDWR | O_APPEND | O_CREAT, 0666);
+  if (fd < 0) {
     printf("open file error: %s\n", strerror(errno));
     return -1;
   }
-  size_t written = length > 0 ? fwrite(data, 1, static_cast<size_t>(length), f) : 0;
-  fclose(f);
-  printf("data length=%d, ret=%d:\n", length, static_cast<int>(written));
-  return static_cast<int>(written);
+  // What the write took counts only once it is on the storage and the file
+  // is closed (no buffer takes it for written); else nothing of the chunk
+  // is known to be in the file.
+  const ssize_t taken = length > 0 ? write(fd, data, static_cast<size_t>(length)) : 0;
+  const bool stored = device::Fsync(fd) == 0;
+  const bool closed = close(fd) == 0;
+  const int written = taken > 0 && stored && closed ? static_cast<int>(taken) : 0;
+  printf("data length=%d, ret=%d:\n", length, written);
+  return written;
 }
 
 FT_EXPORT int atheros_wifi_pull_file(const char* /*word1*/, const char* /*word2*/, char* buffer, int size,

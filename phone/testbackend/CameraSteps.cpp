@@ -3,6 +3,7 @@
 // test picture's file.
 #include "BackendLog.h"
 #include "Export.h"
+#include "NodeOpen.h"
 
 #include <dastrel/FTCamera.h>
 #include <device/Path.h>
@@ -51,7 +52,8 @@ FT_EXPORT int ft_cit_camera_read_picture(char* buffer, int offset, int size) {
 }
 
 FT_EXPORT int ft_cit_camera_detect_picture(void) {
-  int fd = device::Open(kPicture, O_RDONLY);
+  // A FIFO in the picture's place opens at once too (without a writer).
+  int fd = OpenNoWait(kPicture, O_RDONLY);
   if (fd < 0) {
     puts("open failed!");
     return -1;

@@ -5,6 +5,7 @@
 
 #include <device/Path.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
 #include <poll.h>
@@ -12,10 +13,23 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 constexpr int kMaxDevices = 4;
 pollfd g_devices[kMaxDevices];
 int g_count = 0;
+
+// Whether a device that gave no whole event can never give one again:
+// `got` is what its read gave (-1 with `err`), or -1 with `err` 0 when it
+// was not readable.
+bool Gone(short revents, ssize_t got, int err) {
+  if (got == 0) return true;   // its end
+  if (got > 0) return false;   // part of an event; the rest may follow
+  const bool nothingYet = err == 0 || err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
+  return !nothingYet || (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 }  // namespace
 
 FT_EXPORT int ev_init(void) {
@@ -54,16 +68,33 @@ FT_EXPORT int ev_init(void) {
 
 FT_EXPORT int ev_get(input_event* event, unsigned dont_wait) {
   if (g_count == 0) return -1;
+  // This wait's own copy of the table: a device that is gone leaves the
+  // wait (poll passes over a negative descriptor), and the table keeps it
+  // until ev_exit.
+  pollfd waiting[kMaxDevices];
+  std::copy(g_devices, g_devices + g_count, waiting);
+  int left = g_count;
   for (;;) {
-    int n = poll(g_devices, g_count, dont_wait ? 0 : -1);
+    const int n = poll(waiting, static_cast<nfds_t>(g_count), dont_wait ? 0 : -1);
+    const int pollErr = errno;
     puts("\nGet a Key event!");
-    if (n > 0) {
-      for (int i = 0; i < g_count; ++i) {
-        if (!(g_devices[i].revents & POLLIN)) continue;
-        if (read(g_devices[i].fd, event, sizeof *event) == static_cast<ssize_t>(sizeof *event)) return 0;
+    if (n < 0 && pollErr != EINTR) return -1;  // a wait that cannot be made is no wait
+    for (int i = 0; n > 0 && i < g_count; ++i) {
+      const short revents = waiting[i].revents;
+      if (waiting[i].fd < 0 || revents == 0) continue;
+      ssize_t got = -1;
+      int err = 0;
+      if (revents & POLLIN) {
+        got = read(waiting[i].fd, event, sizeof *event);
+        if (got == static_cast<ssize_t>(sizeof *event)) return 0;
+        if (got < 0) err = errno;
+      }
+      if (Gone(revents, got, err)) {
+        waiting[i].fd = -1;
+        --left;
       }
     }
-    if (dont_wait) return -1;
+    if (dont_wait || left == 0) return -1;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <device/Path.h>
 #include <device/Shell.h>
+#include <device/Sync.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -104,13 +105,16 @@ FT_EXPORT int ft_cit_mmc_test(void) {
   }
   printf("write string :%s\n", kTestFile);
   const size_t len = strlen(kTestFile);
-  if (write(fd, kTestFile, len) < static_cast<ssize_t>(len)) {
+  // The text is written once it is on the card: a card that takes it into
+  // the cache but fails to write it back, or to close the file, fails as a
+  // short write does.
+  const bool stored = write(fd, kTestFile, len) == static_cast<ssize_t>(len) && device::Fsync(fd) == 0;
+  const bool closed = close(fd) == 0;
+  if (!stored || !closed) {
     puts("len!=strlen(buf)...");
-    close(fd);
     return -1;
   }
   printf("write /external1/test.txt successfully,:%d\n", fd);
   puts("ft_cit_mmc_test successfully!");
-  close(fd);
   return 0;
 }

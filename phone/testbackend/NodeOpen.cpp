@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-int OpenNoWait(const char* fixedPath, int flags) { return device::Open(fixedPath, flags | O_NONBLOCK); }
+int OpenNoWait(const char* fixedPath, int flags, mode_t mode) {
+  return device::Open(fixedPath, flags | O_NONBLOCK, mode);
+}
 
 FILE* FopenNoWait(const char* fixedPath, int flags, const char* mode) {
   const int fd = OpenNoWait(fixedPath, flags);

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <stdio.h>
+#include <sys/types.h>
 
 // open() with O_NONBLOCK, which stays: sysfs, proc and plain files ignore
-// it, and the reads of a FIFO in their place end at once as well.
-int OpenNoWait(const char* fixedPath, int flags);
+// it, and the reads and writes of a FIFO in their place end at once as
+// well. `mode` as for open() when `flags` create the file.
+int OpenNoWait(const char* fixedPath, int flags, mode_t mode = 0);
 
 // The same as a stream of `mode` (which must match `flags`); nullptr when
 // either fails, errno as that call left it.

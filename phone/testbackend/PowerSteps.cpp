@@ -1,8 +1,8 @@
 // Power-off, restart, and restart into recovery with a full wipe.
 #include "Export.h"
 #include "NodeIo.h"
+#include "NodeOpen.h"
 
-#include <device/Path.h>
 #include <device/Reboot.h>
 #include <device/Shell.h>
 #include <device/Sync.h>
@@ -31,12 +31,16 @@ FT_EXPORT int ft_cit_recover(void) {
   // Emptied on open, so that no older command outlives this one; readable
   // and writable by the owner alone (recovery runs as root), also when the
   // rm above failed and an older file kept its mode; a link in its place
-  // is not followed. The command goes through this very descriptor: a
-  // second open by name would follow a link put there in between.
-  int fd = device::Open(kCommand, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  // is not followed, and a FIFO left there is not waited on. The command
+  // goes through this very descriptor: a second open by name would follow
+  // a link put there in between.
+  int fd = OpenNoWait(kCommand, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
-  const bool written = fchmod(fd, 0600) == 0 && WriteNodeText(fd, kCommand, "--format_all\n") == 0;
-  close(fd);
+  // The command counts once it is on the storage: sync() below cannot tell
+  // that its write-back failed, the file's own flush can.
+  bool written = fchmod(fd, 0600) == 0 && WriteNodeText(fd, kCommand, "--format_all\n") == 0 &&
+                 device::Fsync(fd) == 0;
+  if (close(fd) != 0) written = false;
   if (!written) return -1;
   device::Sync();
   return device::Shell("reboot recovery");

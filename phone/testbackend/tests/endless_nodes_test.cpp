@@ -1,23 +1,20 @@
 // Steps over nodes that never open or never end: a FIFO that nothing else
 // opens, and an endless device (/dev/zero), in place of each kind of node
 // a step reads or writes (key device, node read, node write, table read
-// line by line, tool result file). Each case runs in a child process that
-// is ended once it outlives its bound, so a step that never returns fails
-// its own case instead of holding the run.
+// line by line, tool result file, and the files a step makes or writes:
+// calibration file, camera picture, recovery command). Each case runs in a
+// child process that is ended once it outlives its bound, so a step that
+// never returns fails its own case instead of holding the run.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
-#include <fstream>
+#include <cstdio>
 #include <functional>
-#include <iterator>
 #include <string>
 
+#include "BoundedChild.h"
 #include "NodeIo.h"
 #include "SeamTrace.h"
 #include "TestRoot.h"
@@ -27,6 +24,7 @@
 extern "C" {
 int ft_cit_bt_search(char* out);
 int ft_cit_bt_read_addr(char* out);
+int ft_cit_camera_detect_picture(void);
 }
 
 namespace {
@@ -38,72 +36,28 @@ constexpr int kAnyValue = INT_MIN;
 
 enum class Node { kFifo, kEndless };
 
-struct Outcome {
-  bool returned = false;
-  std::string failure;  // why it did not return
-  int ret = 0;
-  int value = 0;     // the key result
-  int looks = 0;     // sleeps of the key tests
-  std::string out;   // standard output
-};
-
 // Until the reader has written the key result (bounded).
 void WaitWritten(const int* result) {
   for (int i = 0; i < kBoundMs && __atomic_load_n(result, __ATOMIC_SEQ_CST) == -1; ++i) usleep(1000);
 }
 
 // Runs the step in a child process whose working folder is the test root
-// (for the steps' relative paths), and waits for it at most the bound.
-// When `readerWrites`, each look of a key test waits until the reader has
+// (for the steps' relative paths), and waits for it at most the bound. The
+// answer's more numbers are the key result and the key tests' looks (the
+// sleeps); when `readerWrites`, each look waits until the reader has
 // written its result.
-Outcome RunBounded(const testkit::TestRoot& root, testkit::SeamTrace& trace, const std::function<int(int*)>& step,
-                   bool readerWrites) {
-  Outcome o;
-  const std::string outFile = root.Dir() + "/stdout";
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    o.failure = "no pipe";
-    return o;
-  }
-  fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
-    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || dup2(out, 1) < 0 || chdir(root.Dir().c_str()) != 0) _exit(2);
-    trace.Clear();
-    int value = -1;
-    if (readerWrites) trace.OnSleep([&value](unsigned long long) { WaitWritten(&value); });
-    const int ret = step(&value);
-    fflush(stdout);
-    const int record[3] = {ret, value, static_cast<int>(trace.Sleeps().size())};
-    _exit(write(report[1], record, sizeof record) == static_cast<ssize_t>(sizeof record) ? 0 : 3);
-  }
-  close(report[1]);
-  if (child < 0) {
-    close(report[0]);
-    o.failure = "no child";
-    return o;
-  }
-  pollfd p = {report[0], POLLIN, 0};
-  int record[3] = {};
-  const int ready = poll(&p, 1, kBoundMs);
-  if (ready > 0 && read(report[0], record, sizeof record) == static_cast<ssize_t>(sizeof record)) {
-    o.returned = true;
-    o.ret = record[0];
-    o.value = record[1];
-    o.looks = record[2];
-  } else if (ready <= 0) {
-    o.failure = ready == 0 ? "did not return within " + std::to_string(kBoundMs) + " ms" : "no wait";
-    kill(child, SIGKILL);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!o.returned && o.failure.empty()) o.failure = "ended without an answer, status " + std::to_string(status);
-  close(report[0]);
-  std::ifstream in(outFile);
-  o.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return o;
+bounded::Outcome RunBounded(const testkit::TestRoot& root, testkit::SeamTrace& trace,
+                            const std::function<int(int*)>& step, bool readerWrites) {
+  return bounded::Run(
+      root.Dir() + "/stdout", [&] { return chdir(root.Dir().c_str()) == 0; },
+      [&]() -> bounded::Answer {
+        trace.Clear();
+        int value = -1;
+        if (readerWrites) trace.OnSleep([&value](unsigned long long) { WaitWritten(&value); });
+        const int ret = step(&value);
+        return {ret, value, static_cast<int>(trace.Sleeps().size())};
+      },
+      kBoundMs);
 }
 
 struct Case {
@@ -140,6 +94,12 @@ int FindKeypads(int*) {
   return ret;
 }
 
+// More than a pipe holds.
+int PushLargeChunk(int*) {
+  static const std::string chunk(256 * 1024, 'c');
+  return atheros_wifi_push_file(nullptr, nullptr, chunk.data(), 1, static_cast<int>(chunk.size()), 0);
+}
+
 }  // namespace
 
 TEST(EndlessNodes, EveryStepReturnsWithinItsBound) {
@@ -149,6 +109,9 @@ TEST(EndlessNodes, EveryStepReturnsWithinItsBound) {
   const char* kBtDev = "/data/ft_temp.txt";
   const char* kSsid = "/system/lib/modules/ath6kl/ath_ssid_temp.txt";
   const char* kVersion = "/system/wifi/brcm_ver_temp.txt";
+  const char* kCalibration = "/persist/bdata.bin";
+  const char* kPicture = "/data/ftcamera.jpg";
+  const char* kCommand = "/cache/recovery/command";  // the shell's rm does not run
   const Case cases[] = {
       // Key tests: five looks, then the reader is stopped, whatever it waits on.
       {"key test", "/dev/input/event1", N::kFifo, ft_cit_key_get_value, -1, 5, "ft_cit_key_get_value::-1\n", -1},
@@ -195,6 +158,16 @@ TEST(EndlessNodes, EveryStepReturnsWithinItsBound) {
       {"Wi-Fi scan", kSsid, N::kEndless, IntoBuffer<atheros_wifi_scan_ssid>, 0, 0, ""},
       {"Wi-Fi version", kVersion, N::kFifo, IntoBuffer<broadcomm_wifi_get_version>, 0, 0, ""},
       {"Wi-Fi version", kVersion, N::kEndless, IntoBuffer<broadcomm_wifi_get_version>, 0, 0, ""},
+      // Files a step makes or writes: neither a FIFO nor a device keeps what
+      // is written, and a FIFO's open waits for no peer.
+      {"Wi-Fi push", kCalibration, N::kFifo, PushLargeChunk, 0, 0, "data length=262144, ret=0:\n"},
+      {"Wi-Fi push", kCalibration, N::kEndless, PushLargeChunk, 0, 0, "data length=262144, ret=0:\n"},
+      {"camera picture", kPicture, N::kFifo, [](int*) { return ft_cit_camera_detect_picture(); }, 0, 0,
+       "open success!\n"},
+      {"camera picture", kPicture, N::kEndless, [](int*) { return ft_cit_camera_detect_picture(); }, 0, 0,
+       "open success!\n"},
+      {"recovery command", kCommand, N::kFifo, [](int*) { return ft_cit_recover(); }, -1, 0, ""},
+      {"recovery command", kCommand, N::kEndless, [](int*) { return ft_cit_recover(); }, -1, 0, ""},
   };
   if (access("/dev/zero", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/zero";
   for (const auto& c : cases) {
@@ -208,15 +181,15 @@ TEST(EndlessNodes, EveryStepReturnsWithinItsBound) {
     } else {
       root.Symlink(c.node, "/dev/zero");
     }
-    const Outcome o = RunBounded(root, trace, c.step, c.value != kAnyValue && c.value != -1);
+    const bounded::Outcome o = RunBounded(root, trace, c.step, c.value != kAnyValue && c.value != -1);
     if (!o.returned) {
-      ADD_FAILURE() << what << ": " << o.failure;
+      ADD_FAILURE() << what << ": " << (o.skipped ? "no working folder" : o.failure);
       continue;
     }
     EXPECT_EQ(o.ret, c.ret) << what;
-    EXPECT_EQ(o.looks, c.looks) << what;
+    EXPECT_EQ(o.more[1], c.looks) << what;
     if (c.value != kAnyValue) {
-      EXPECT_EQ(o.value, c.value) << what;
+      EXPECT_EQ(o.more[0], c.value) << what;
     }
     EXPECT_NE(o.out.find(c.line), std::string::npos) << what << ": " << o.out;
   }

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 
@@ -190,6 +191,13 @@ TEST_F(Steps, CardWriteTest) {
     EXPECT_FALSE(StandardInputClosed::ZeroOpen());
   });
   EXPECT_NE(out.find("write /external1/test.txt successfully,:0\n"), std::string::npos) << out;
+  // A card that takes the text but cannot keep it fails the test.
+  trace.FailFsync(EIO);
+  int got = 99;
+  out = StdoutOf([&] { got = ft_cit_mmc_test(); });
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(out, "write string :/external1/test.txt\nlen!=strlen(buf)...\n");
+  trace.FailFsync(0);
   if (access("/dev/full", W_OK) == 0) {
     std::remove(root.At("/external1/test.txt").c_str());
     root.Symlink("/external1/test.txt", "/dev/full");
@@ -355,9 +363,10 @@ TEST_F(Steps, RecoveryWritesTheWipeCommandAndRestarts) {
   root.MakeNode("/cache/recovery/command", "--update_package=/cache/older/and/much/longer/text\n");
   trace.SetShellStatus("reboot recovery", 7);
   EXPECT_EQ(ft_cit_recover(), 7);
-  // The command written is on the disk before the restart.
-  std::vector<std::string> want = {"shell: rm /cache/recovery/command", "shell: mkdir /cache/recovery", "sync",
-                                   "shell: reboot recovery"};
+  // The command written is on the disk before the restart: its own file's
+  // flush, then everything else's.
+  std::vector<std::string> want = {"shell: rm /cache/recovery/command", "shell: mkdir /cache/recovery", "fsync",
+                                   "sync", "shell: reboot recovery"};
   EXPECT_EQ(trace.Events(), want);
   EXPECT_EQ(root.Read("/cache/recovery/command"), "--format_all\n");
 
@@ -396,6 +405,18 @@ TEST_F(Steps, RecoveryWritesTheWipeCommandAndRestarts) {
   EXPECT_EQ(trace.Commands().size(), 2u);
 }
 
+// A command that did not reach the storage is no command: when the command
+// file's flush fails there is no restart.
+TEST_F(Steps, RecoveryWhoseCommandIsNotStoredGivesNoRestart) {
+  root.MakeDir("/cache/recovery");
+  trace.FailFsync(EIO);
+  int got = 99;
+  EXPECT_EQ(StdoutOf([&] { got = ft_cit_recover(); }), "ft write: --format_all\n\n");
+  EXPECT_EQ(got, -1);
+  std::vector<std::string> want = {"shell: rm /cache/recovery/command", "shell: mkdir /cache/recovery", "fsync"};
+  EXPECT_EQ(trace.Events(), want);
+}
+
 // A link put in the command file's place once the step has opened it is
 // not written through: the command goes into the file the step opened.
 TEST_F(Steps, RecoveryWritesThroughTheFileItOpened) {
@@ -412,7 +433,7 @@ TEST_F(Steps, RecoveryWritesThroughTheFileItOpened) {
   EXPECT_TRUE(planted);
   EXPECT_EQ(root.Read("/data/elsewhere"), "keep");
   EXPECT_EQ(out, "ft write: --format_all\n\n");
-  std::vector<std::string> want = {"shell: rm /cache/recovery/command", "shell: mkdir /cache/recovery", "sync",
-                                   "shell: reboot recovery"};
+  std::vector<std::string> want = {"shell: rm /cache/recovery/command", "shell: mkdir /cache/recovery", "fsync",
+                                   "sync", "shell: reboot recovery"};
   EXPECT_EQ(trace.Events(), want);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -237,6 +239,34 @@ TEST_F(Wifi, PushThatCannotOpenKeepsTheNumber) {
                 .find("duplicate data \n") != std::string::npos,
             true);
   EXPECT_FALSE(root.Exists("/persist/bdata.bin"));
+}
+
+// Only what reached the file counts: a file that refuses the data (the
+// full device in its place) or cannot keep it (its flush fails) gives 0.
+TEST_F(Wifi, PushCountsOnlyWhatReachedTheFile) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  struct Case {
+    const char* what;
+    std::function<void()> place;
+  } cases[] = {
+      {"full device", [&] { root.Symlink("/persist/bdata.bin", "/dev/full"); }},
+      {"failing flush", [&] {
+         root.MakeNode("/persist/bdata.bin");
+         trace.FailFsync(EIO);
+       }},
+  };
+  for (const auto& c : cases) {
+    ResetSettings();
+    c.place();
+    int got = 99;
+    std::string printed = StdoutOf([&] { got = wifi_push_file(nullptr, nullptr, "abc", 1, 3, 0); });
+    EXPECT_EQ(got, 0) << c.what;
+    EXPECT_EQ(printed, "DIAG ATHEROS WIFI: atheros_wifi_push_file\nbefore old data num(0), data num(1) \n"
+                       "after old data num(1), data num(1)\ndata length=3, ret=0:\n")
+        << c.what;
+    std::remove(root.At("/persist/bdata.bin").c_str());
+    trace.FailFsync(0);
+  }
 }
 
 TEST_F(Wifi, PullWalksTheFileAndStartsAgainAtItsEnd) {

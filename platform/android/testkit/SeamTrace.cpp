@@ -6,7 +6,9 @@
 #include <device/Sleep.h>
 #include <device/Sync.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace testkit {
 
@@ -61,6 +63,17 @@ SeamTrace::SeamTrace() {
     return rebootResult_;
   });
   device::SetSyncHandler([this] { Add("sync"); });
+  device::SetFsyncHandler([this](int fd) {
+    int error;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      events_.push_back("fsync");
+      error = fsyncError_;
+    }
+    if (error == 0) return fsync(fd);
+    errno = error;
+    return -1;
+  });
 }
 
 SeamTrace::~SeamTrace() {
@@ -69,6 +82,7 @@ SeamTrace::~SeamTrace() {
   device::SetIoctlHandler(nullptr);
   device::SetRebootHandler(nullptr);
   device::SetSyncHandler(nullptr);
+  device::SetFsyncHandler(nullptr);
 }
 
 std::vector<std::string> SeamTrace::Events() const {
@@ -118,6 +132,11 @@ void SeamTrace::SetIoctlResult(int result) {
 void SeamTrace::SetRebootResult(int result) {
   std::lock_guard<std::mutex> lock(mu_);
   rebootResult_ = result;
+}
+
+void SeamTrace::FailFsync(int error) {
+  std::lock_guard<std::mutex> lock(mu_);
+  fsyncError_ = error;
 }
 
 void SeamTrace::OnShell(const std::string& command, std::function<void()> effect) {

@@ -115,10 +115,19 @@ TEST(DeviceSeams, TraceKeepsOneOrderAndRunsScriptedEffects) {
   device::SleepMicros(100000);
   EXPECT_EQ(device::Ioctl(3, 0x10, nullptr), 0);
   device::Sync();
+  const int file = open(root.At("/sys/x").c_str(), O_WRONLY);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(device::Fsync(file), 0);  // the real flush
+  trace.FailFsync(EIO);
+  errno = 0;
+  EXPECT_EQ(device::Fsync(file), -1);
+  EXPECT_EQ(errno, EIO);
+  close(file);
   EXPECT_EQ(device::Reboot(0x01234567), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
   std::vector<std::string> want = {"shell: echo 1 > /sys/x", "shell: reboot recovery", "sleep: 2000000", "slept 2000000",
-                                   "sleep: 100000", "slept 100000", "ioctl: 0x10", "sync", "reboot: 0x1234567"};
+                                   "sleep: 100000", "slept 100000", "ioctl: 0x10", "sync", "fsync", "fsync",
+                                   "reboot: 0x1234567"};
   EXPECT_EQ(trace.Events(), want);
   EXPECT_EQ(root.Read("/sys/x"), "1\n");
 }
@@ -141,6 +150,22 @@ TEST(DeviceSeams, RealSleepWaitsWithoutAHandler) {
   auto t0 = std::chrono::steady_clock::now();
   device::SleepMicros(20000);
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20));
+}
+
+// A file's flush is the real fsync until a test replaces it: a pipe,
+// which has no storage, refuses it.
+TEST(DeviceSeams, FileFlushIsRealUnlessReplaced) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  errno = 0;
+  EXPECT_EQ(device::Fsync(fds[1]), -1);
+  EXPECT_EQ(errno, EINVAL);
+  device::SetFsyncHandler([](int) { return 0; });
+  EXPECT_EQ(device::Fsync(fds[1]), 0);
+  device::SetFsyncHandler(nullptr);
+  EXPECT_EQ(device::Fsync(fds[1]), -1);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 // Pipe, poll and thread start are the real calls until a test replaces

@@ -162,13 +162,3 @@ INSTANTIATE_TEST_SUITE_P(Paths, CrcPath, testing::ValuesIn(kCrc32Paths),
                          });
 
 }  // namespace
-
-// A run in which every selected test was skipped exits with 77, which ctest
-// shows as skipped (SKIP_RETURN_CODE).
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  const int rc = RUN_ALL_TESTS();
-  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
-  if (rc == 0 && unit.test_to_run_count() > 0 && unit.skipped_test_count() == unit.test_to_run_count()) return 77;
-  return rc;
-}

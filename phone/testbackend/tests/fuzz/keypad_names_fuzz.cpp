@@ -5,7 +5,8 @@
 // begins "surf_keypad" or "7k_handset" (as far as its first 16 bytes go)
 // and whose event device opens; it succeeds exactly when it kept one;
 // reads without waiting give the kept devices' records in table order,
-// then nothing; closing leaves no descriptor open.
+// then nothing; a wait over devices that are all at their end ends (-1);
+// closing leaves no descriptor open.
 //
 // Input: per device, a kind byte (bit 0: no name file, bit 1: no event
 // device), a length byte and that many bytes of name.
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   input_event ev;
   fuzzkit::Check(ev_get(&ev, 1) == -1, "no other device was kept");
+  fuzzkit::Check(ev_get(&ev, 0) == -1, "a wait over devices that can give no more ends");
   ev_exit();
   fuzzkit::Check(fuzzkit::LowestFreeFd() == freeFd, "closing leaves no descriptor open");
   return 0;

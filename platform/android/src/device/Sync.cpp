@@ -1,5 +1,5 @@
-// Flushing the file systems, observable by tests. The real flush is
-// harmless here, so it is also the default natively.
+// Flushing to storage, observable by tests. The real flushes are harmless
+// here, so they are also the default natively.
 #include <device/Sync.h>
 
 #include <unistd.h>
@@ -14,13 +14,18 @@ namespace device {
 
 void Sync() { sync(); }
 
+int Fsync(int fd) { return fsync(fd); }
+
 #else
 
 namespace {
 HandlerSlot<void()> g_handler;
+HandlerSlot<int(int)> g_fsyncHandler;
 }  // namespace
 
 void SetSyncHandler(SyncHandler handler) { g_handler.Set(std::move(handler)); }
+
+void SetFsyncHandler(FsyncHandler handler) { g_fsyncHandler.Set(std::move(handler)); }
 
 void Sync() {
   auto handler = g_handler.Get();
@@ -29,6 +34,11 @@ void Sync() {
   } else {
     sync();
   }
+}
+
+int Fsync(int fd) {
+  auto handler = g_fsyncHandler.Get();
+  return handler ? handler(fd) : fsync(fd);
 }
 
 #endif
