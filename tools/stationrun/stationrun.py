@@ -62,7 +62,7 @@ def log(text):
 def keep_logs(work, out, *extra):
     """Copies the run's logs (and any extra files) from the work folder to
     the output folder, then removes the work folder."""
-    for name in ("station-debug.log", "messim.log", "phonesim.log") + extra:
+    for name in ("station-debug.log", "station.out", "messim.log", "phonesim.log") + extra:
         p = os.path.join(work, name)
         if os.path.exists(p):
             shutil.copy(p, os.path.join(out, name))
@@ -355,7 +355,9 @@ class Station:
         self.debug = os.path.join(work, "station-debug.log")
         env = dict(os.environ)
         env["QN_ADBSIM"] = "127.0.0.1:%d" % sim.data_port
-        env["WINEDEBUG"] = "-all,warn+debugstr"
+        # Wine's own errors too (none in a sound run), so that a station
+        # that ends unasked tells why.
+        env["WINEDEBUG"] = "-all,err+all,warn+debugstr"
         self.started = time.time()
         self.proc = procs.start([os.path.join(ROOT, "scripts/wine-run"), self.exe], cwd=work, env=env,
                                 stdout=open(os.path.join(work, "station.out"), "w"),
@@ -390,6 +392,16 @@ class Station:
 
     def alive(self):
         return self.proc.poll() is None
+
+    def last_words(self, most=5):
+        """The last lines of the station's error output that are not its
+        debug lines (Wine's errors, a crash), for a failure's report."""
+        try:
+            with open(self.debug, errors="replace") as f:
+                lines = [l.rstrip("\n") for l in f if ":debugstr:" not in l and l.strip()]
+        except OSError:
+            return []
+        return lines[-most:]
 
     def library_file(self):
         """The Linux path of the station's %TEMP%\\AdbWinApi.dll (the path
@@ -451,7 +463,10 @@ def wait_until(what, seconds, check, station=None, step=0.5):
         if result:
             return result
         if station is not None and not station.alive():
-            raise Failure("the station ended while waiting for %s (status %s)" % (what, station.proc.returncode))
+            words = station.last_words()
+            raise Failure("the station ended while waiting for %s (status %s)%s" % (
+                what, station.proc.returncode, "; its last error lines: " + " | ".join(words) if words else
+                "; it wrote no error line"))
         if time.time() > deadline:
             raise TimedOut("timed out waiting for %s" % what)
         time.sleep(step)
